@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Set-up, build and run for a fresh Debian machine.
+#   ./build.sh test    install what is missing, build with sanitizers, run every test
+#   ./build.sh demo    build the programs and start QXRUN on the demo installation
+#   ./build.sh bench   build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+jobs=$(nproc 2>/dev/null || echo 4)
+
+packages_base="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev"
+packages_bench="libsqlite3-dev liblua5.4-dev libncurses-dev python3 libbenchmark-dev"
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {  # build-dir, cmake options...
+  local dir=$1; shift
+  local gen=()
+  command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+  [ -f "$dir/CMakeCache.txt" ] && gen=()
+  cmake -S "$top" -B "$dir" "${gen[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-test}" in
+  test)
+    install_missing $packages_base
+    configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON
+    ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+    ;;
+  demo)
+    install_missing $packages_base
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF
+    cd "$top/build/release/demo"
+    HOME="$PWD" exec "$top/build/release/bin/qxrun" "${@:2}"
+    ;;
+  bench)
+    install_missing $packages_base $packages_bench
+    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF -DQX_BENCH=ON
+    for b in "$top"/build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    echo "usage: $0 test|demo|bench" >&2; exit 2 ;;
+esac

@@ -1,0 +1,73 @@
+// The pending error of every database program: one number (the first failure wins), the
+// program line it happened on and a detail text; the fatal list; the error-text files and
+// their lookup; the status-line display and the internal-error stop.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace qx {
+
+constexpr size_t ERROR_DETAIL_SIZE = 130;
+
+struct ERROR_STATE_T {
+  uint8_t pending = 0;         // 1 while an error is pending
+  int16_t number = 0;          // the pending error's number
+  int16_t line = 0;            // program line current when it was recorded, 0 = none
+  int16_t current_line = 0;    // line of the instruction being run (kept by the interpreter)
+  char detail[ERROR_DETAIL_SIZE] = {};  // shown with the error, NUL-terminated
+  uint16_t critical_code = 0;  // critical-error code + 1 of the last critical error, 0 = none
+  uint16_t dos_ext_error = 0;  // extended error code of that critical error
+  uint8_t display_mode = 1;    // 1: bottom line and stays; 0: at the cursor, new line, pause
+  uint8_t line_marked = 0;     // 1 while an error message stays on the bottom line
+  uint8_t text_layout = 0;     // byte 29 of the open error-text file's header
+  int16_t open_group = -1;     // group whose error-text file is open, -1 = none
+};
+
+extern ERROR_STATE_T err_state;
+
+// Records `number` when no error is pending (error line = current line, detail emptied);
+// does nothing while one is pending: the first error wins.
+void set_error(int number);
+
+// Copies `text` into the detail buffer, cut to `limit` characters (at most 129). Callers call
+// it after set_error, also when that set_error did nothing.
+void set_error_detail(const char* text, size_t limit = ERROR_DETAIL_SIZE - 1);
+
+inline bool error_pending() { return err_state.pending != 0; }
+inline int error_number() { return err_state.pending ? err_state.number : 0; }
+
+// Forgets the pending error (the caller has handled it): detail, number and flag cleared.
+void clear_error();
+
+// 1 when `number` is in the fatal list.
+int error_is_fatal(int number);
+
+// Writes the error-text file name of `group` (0..7) into `buffer` (at least 13 bytes) and
+// returns it; a null buffer gives null.
+char* error_text_file_name(int group, char* buffer);
+
+// Makes the group's error-text file the open one; 1 on success.
+int open_error_text_file(int group);
+
+// Closes the open error-text file; 1 when the close worked (or none was open).
+int close_error_text_file();
+
+// The error's text, or a fall-back text, into `buffer` (at least 41 bytes plus a file name),
+// trailing blanks cut; 1 when the text came from the file.
+int get_error_text(int number, char* buffer);
+
+// Composes the status line of the pending error into `out` (at least 260 bytes) exactly as
+// show_error writes it (without the bell); used by show_error.
+void compose_error_line(char* out, size_t out_size);
+
+// Shows the pending error and clears the error state; nothing when none is pending.
+void show_error();
+
+// Blanks the bottom line when an error message is marked there, and unmarks it.
+void clear_error_line();
+
+// The internal-error stop: closes every pooled file, gives the console back, writes the
+// check text to the standard error stream and ends with exit code 1.
+[[noreturn]] void internal_error(const char* check_text);
+
+}  // namespace qx
