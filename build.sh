@@ -41,7 +41,7 @@ case "${1:-test}" in
   demo)
     install_missing $packages_base
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF
-    cd "$top/build/release/demo"
+    cd "$top/build/release/qxdemo"
     HOME="$PWD" exec "$top/build/release/bin/qxrun" "${@:2}"
     ;;
   bench)

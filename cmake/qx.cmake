@@ -44,3 +44,13 @@ function(qx_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QX_BIN=${PROJECT_BINARY_DIR}/bin;QX_TOOLS=${PROJECT_BINARY_DIR}/tools;QX_SOURCE=${PROJECT_SOURCE_DIR};QX_BUILD=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# qx_test_glob(LIBS ...): one test executable per test_*.cpp file of the current folder.
+function(qx_test_glob)
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(f IN LISTS files)
+    get_filename_component(name ${f} NAME_WE)
+    qx_test(${name} SOURCES ${f} LIBS ${A_LIBS} TIMEOUT ${A_TIMEOUT})
+  endforeach()
+endfunction()

@@ -1,0 +1,23 @@
+// Process-wide set-up of the platform layer.
+#include "platform/plat.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qx::plat {
+
+void ensure_standard_descriptors() {
+  // A descriptor 0..2 that is closed would be the next one open() returns, and a database file
+  // must never land there: fill the gaps with /dev/null.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int n = open("/dev/null", O_RDWR);
+    if (n < 0) return;
+    if (n != fd) {
+      dup2(n, fd);
+      close(n);
+    }
+  }
+}
+
+}  // namespace qx::plat
