@@ -135,3 +135,25 @@ TEST(ErrorState, FatalListIsExact) {
   for (int n : {3, 10, 43, 80, 97, 4131, 4134}) EXPECT_EQ(error_is_fatal(n), 1) << n;
   for (int n : {0, 4, 44, 4130, 4135, 32767}) EXPECT_EQ(error_is_fatal(n), 0) << n;
 }
+
+TEST(ErrorTexts, TheShippedFilesHoldTheTable) {
+  std::string demo = std::string(std::getenv("QX_BUILD")) + "/qxdemo";
+  setenv("QXPATH", demo.c_str(), 1);
+  startup_search_path();
+  close_error_text_file();
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {{16, "Invalid date"},
+               {4131, "Program needs another QXRUN version"},
+               {8275, "File in use"},
+               {43, "Index file missing"}};
+  for (const Case& c : cases) {
+    char buffer[96];
+    EXPECT_EQ(get_error_text(c.number, buffer), 1) << c.number;
+    EXPECT_STREQ(buffer, c.text);
+  }
+  close_error_text_file();
+  unsetenv("QXPATH");
+  startup_search_path();
+}
