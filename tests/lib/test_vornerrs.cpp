@@ -9,6 +9,7 @@
 #include "lib/dmdsetup.h"
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
+#include "platform/clock.h"
 #include "tests/support/tempdir.h"
 
 using namespace qx;
@@ -156,4 +157,32 @@ TEST(ErrorTexts, TheShippedFilesHoldTheTable) {
   close_error_text_file();
   unsetenv("QXPATH");
   startup_search_path();
+}
+
+TEST_F(ErrorTextTest, DisplayModeOffEndsWithANewLineAndAPause) {
+  qx::plat::FakeClock clock;
+  clock.install();
+  set_error_display(&capture_display);
+  written.clear();
+  err_state.display_mode = 0;
+  set_error(16);
+  show_error();
+  err_state.display_mode = 1;
+  EXPECT_EQ(clock.slept_ms(), 2000);
+  EXPECT_EQ(err_state.line_marked, 0);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1], "Invalid date << STATUS 16 >> ");
+}
+
+TEST(InternalError, WritesTheCheckTextAndEndsWithCode1) {
+  char check[80];
+  internal_check_text(check, sizeof check, "dmdsetup", 171, "keyp");
+  EXPECT_STREQ(check, "dmdsetup : 171 ( keyp != 0L )");
+  EXPECT_EXIT(
+      {
+        set_error(10);
+        internal_error(check);
+      },
+      ::testing::ExitedWithCode(1),
+      "<< STATUS #10 >>\nInternal Error! ==> dmdsetup : 171 \\( keyp != 0L \\)\n");
 }
