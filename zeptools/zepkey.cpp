@@ -177,18 +177,16 @@ bool edit_key(const GRIDKEY_T& key) {
   int entry = find_entry(key.scan);
   write_at(17, 7, "Function key: ");
   con_write(key.label.c_str(), entry >= 0 ? kBright : kDim);
-  write_at(18, 9, "Characters: ");
   write_at(19, 9, "Definition: ");
+  write_at(18, 9, "Characters: ");
   int old_length = 0;
   if (entry >= 0) {
     int n = table[entry];
     old_length = table[entry + 1 + n];
-    con_goto(18, 21);
     con_write(std::to_string(old_length).c_str(), kDim);
     con_goto(19, 21);
     for (int i = 0; i < old_length; ++i) show_keystroke(table[entry + 2 + n + i]);
   } else {
-    con_goto(18, 21);
     con_write("None", kDim);
   }
   write_at(21, 4, "Change it (Y/N)? ");

@@ -93,7 +93,7 @@ TEST(ZepPrdvr, UsageAndRefusedNames) {
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_TRUE(contains(run.out, c.message)) << c.name << run.out;
   }
-  EXPECT_EQ(dir.read("old.bak"), old);
+  EXPECT_EQ(qx::test::first_difference(dir.read("old.bak"), old), "");
 }
 
 TEST(ZepPrdvr, KeepsTheChosenBlocks) {
@@ -117,8 +117,8 @@ TEST(ZepPrdvr, KeepsTheChosenBlocks) {
     auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "ZEPPRINT.OVR"}, std::string(c.answer) + "\r");
     EXPECT_EQ(r.status, 0) << c.answer << r.out;
     EXPECT_TRUE(contains(r.out, kDone)) << c.answer;
-    EXPECT_EQ(dir.read("ZEPPRINT.OVR"), c.expect) << c.answer;
-    EXPECT_EQ(dir.read("ZEPPRINT.BAK"), old) << c.answer;
+    EXPECT_EQ(qx::test::first_difference(dir.read("ZEPPRINT.OVR"), c.expect), "") << c.answer;
+    EXPECT_EQ(qx::test::first_difference(dir.read("ZEPPRINT.BAK"), old), "") << c.answer;
     EXPECT_FALSE(dir.exists("ZEPPRINT.$$$"));
     EXPECT_TRUE(contains(r.out,
                          "\r\nDrivers which are in the current printer overlay file:\r\n\n"
@@ -141,7 +141,7 @@ TEST(ZepPrdvr, BadAnswersChangeNothing) {
     auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "p.ovr"}, std::string(a) + "\r");
     EXPECT_EQ(r.status, 1) << a;
     EXPECT_TRUE(contains(r.out, kBadAnswer)) << a;
-    EXPECT_EQ(dir.read("p.ovr"), old);
+    EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), old), "");
     EXPECT_FALSE(dir.exists("p.BAK"));
     EXPECT_FALSE(dir.exists("p.$$$"));
   }
@@ -150,7 +150,7 @@ TEST(ZepPrdvr, BadAnswersChangeNothing) {
   auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "p.ovr"}, "\r");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(contains(r.out, kDone));
-  EXPECT_EQ(dir.read("p.ovr"), old);
+  EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), old), "");
   EXPECT_FALSE(dir.exists("p.BAK"));
 }
 
@@ -185,11 +185,11 @@ TEST(ZepPrdvr, DirectoryEndsAtEveryPlaceOfItsRecord) {
       dir.write("p.ovr", old);
       auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "p.ovr"}, all + "\r");
       EXPECT_EQ(r.status, 0) << "terminator at " << at << " of its record";
-      EXPECT_EQ(dir.read("p.ovr"), old) << "terminator at " << at << " of its record";
+      EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), old), "") << "terminator at " << at << " of its record";
       // Keeping only the last block gives a directory of one group and that block.
       dir.write("q.ovr", old);
       r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "q.ovr"}, std::to_string(g) + "\r");
-      EXPECT_EQ(dir.read("q.ovr"), overlay({blocks.back()})) << "terminator at " << at;
+      EXPECT_EQ(qx::test::first_difference(dir.read("q.ovr"), overlay({blocks.back()})), "") << "terminator at " << at;
     }
   for (int at : wanted) EXPECT_TRUE(covered[size_t(at)]) << at;
 }
@@ -223,7 +223,7 @@ TEST(ZepPrdvr, DriverCountAndDamagedDirectories) {
     dir.write("p.ovr", c.file);
     auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "p.ovr"}, "\r");
     EXPECT_TRUE(contains(r.out, c.message)) << c.what << ": " << r.out;
-    EXPECT_EQ(dir.read("p.ovr"), c.file) << c.what;
+    EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), c.file), "") << c.what;
     EXPECT_FALSE(dir.exists("p.$$$")) << c.what;
   }
 }
@@ -236,7 +236,7 @@ TEST(ZepPrdvr, LastBlockRunsToTheEndOfTheFile) {
   dir.write("p.ovr", old);
   auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "p.ovr"}, "2\r");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("p.ovr"), overlay({blocks[1]}));
+  EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), overlay({blocks[1]})), "");
   EXPECT_EQ(dir.read("p.ovr").size(), 128u * 2 + 384u);
 }
 
@@ -251,5 +251,5 @@ TEST(ZepPrdvr, FailedRenameLeavesTheOldOverlay) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(contains(r.out, kDone));
   EXPECT_TRUE(contains(r.out, "Old overlay left in place.")) << r.out;
-  EXPECT_EQ(dir.read("p.ovr"), old);
+  EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), old), "");
 }

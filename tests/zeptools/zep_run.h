@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -125,6 +126,20 @@ inline ZepRun zep_run_pty(const std::string& dir, std::vector<std::string> argv,
   close(master);
   if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
   return r;
+}
+
+// "" when `a` and `b` are equal, else where they first differ (a cmp-style report).
+inline std::string first_difference(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  char text[120];
+  if (i >= a.size() || i >= b.size())
+    std::snprintf(text, sizeof text, "sizes differ: %zu and %zu", a.size(), b.size());
+  else
+    std::snprintf(text, sizeof text, "differ at offset 0x%zX: 0x%02X and 0x%02X", i,
+                  unsigned((unsigned char)a[i]), unsigned((unsigned char)b[i]));
+  return text;
 }
 
 // Key sequences as an xterm sends them.
