@@ -1,5 +1,7 @@
 // Definition listings of both layouts read into header images, entries and names; the .TAG
 // and .FD lines; and the bounds that refuse a damaged listing.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -212,4 +214,25 @@ TEST(Fdef, TagAndFdLines) {
   EXPECT_EQ(fd[2], "#REPLACE CUSTOMER.NAME |FS3,1");
   EXPECT_EQ(fd[3], "#REPLACE CUSTOMER.AMOUNT |FN3,2");
   EXPECT_EQ(fd[6], "#REPLACE CUSTOMER.NOTE |FS3,5");
+}
+
+TEST(Fdef, TheDemoListingsParse) {
+  struct Case {
+    const char* name;
+    int number, fields;
+  } cases[] = {{"CUSTOMER.DEF", 1, 6}, {"ORDERS.DEF", 2, 5}, {"ORDLINE.DEF", 3, 5}};
+  for (const Case& c : cases) {
+    std::string path = std::string(std::getenv("QX_SOURCE")) + "/demo/database/" + c.name;
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    std::vector<std::string> lines;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) lines.push_back(buf);
+    std::fclose(f);
+    clear_error();
+    FILE_DEFINITION_T d;
+    EXPECT_EQ(parse_definition_lines(lines, &d), c.number) << c.name << " " << error_number();
+    EXPECT_EQ(d.header[165], c.fields) << c.name;
+  }
+  clear_error();
 }
