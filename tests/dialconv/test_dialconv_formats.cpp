@@ -5,13 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dialconv/dialconv.h"
 #include "dialconv/pbfile.h"
 #include "lib/bytes.h"
 #include "platform/files.h"
@@ -383,6 +387,112 @@ TEST(DialconvFormats, SplittingTextLines) {
     size_t first = out.find("\r\n") + 2;
     EXPECT_EQ(out.substr(first), c.want + "\r\n") << c.what;
   }
+}
+
+// ---- damaged files of every readable format, converted in this process on the in-memory
+// file table: whatever the bytes, the readers end (the test would hang otherwise) and the
+// sanitizers see no access outside a buffer.
+
+// Runs `convert` with the standard output and error streams sent to /dev/null.
+template <class F>
+int quietly(F convert) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  int code = convert();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  close(null);
+  return code;
+}
+
+// A copy of `good` with a few bytes or words changed, or cut short.
+std::string mutate(const std::string& good, std::mt19937& rng) {
+  std::string b = good;
+  int changes = 1 + int(rng() % 4);
+  for (int i = 0; i < changes && !b.empty(); ++i) {
+    size_t at = rng() % b.size();
+    switch (rng() % 4) {
+      case 0: b[at] = char(rng()); break;
+      case 1: b[at] = char(b[at] ^ (1 << (rng() % 8))); break;
+      case 2: {
+        static const unsigned words[] = {0, 1, 11, 12, 86, 87, 999, 1000, 1001, 0x7FFF, 0xFFFF};
+        std::string w = le16(words[rng() % (sizeof words / sizeof words[0])]);
+        b.replace(at, std::min<size_t>(2, b.size() - at), w.substr(0, b.size() - at));
+        break;
+      }
+      case 3:
+        if (rng() % 4 == 0) b.resize(at);
+        break;
+    }
+  }
+  return b;
+}
+
+TEST(DialconvFormats, DamagedFilesNeverOverrun) {
+  using namespace qx::dc;
+  qx::plat::FakeFiles fake;
+  fake.install();
+  make_book("good.pb", {{"Alice", "a", 0}, {"Bob", "b", 1}});
+  {
+    PB_HEADER_T h;
+    int handle = pb_open_file("good.pb", &h);
+    ASSERT_GE(handle, 0);
+    PB_ENTRY_T g;
+    std::memset(&g, 0, sizeof g);
+    g.kind = KIND_GROUP;
+    std::strcpy(g.name, "Team");
+    ASSERT_EQ(pb_add_record(handle, &h, &g), 0);
+    ASSERT_EQ(pb_add_member(handle, &h, 2, 0), 0);
+    ASSERT_EQ(pb_add_member(handle, &h, 2, 1), 0);
+    pb_close_file(handle);
+  }
+  std::string good_pb;
+  ASSERT_TRUE(fake.get("good.pb", &good_pb));
+  const std::string csv =
+      "\"Name\",\"FAX Number\",\"Hdw\",\"Voice Phone\",\"Comment\"\r\n\"Carol\",\"3\",0,\"\",\"\"\r\n"
+      "\"Team\",\"\",255,\"\",\"\"\r\n\"Alice\",\"1\",0,\"\",\"\"\r\n\"Team\",\"\",254,\"\",\"\"\r\n";
+  fake.put("add.csv", csv);
+  struct {
+    const char* name;
+    int format;
+    std::string good;
+  } sources[] = {
+      {"in.pb", FMT_PB, good_pb},
+      {"in.dat", FMT_DAT, standard_dat()},
+      {"in.fxd", FMT_FXD, standard_fxd()},
+      {"in.csv", FMT_CSV, csv},
+  };
+  std::mt19937 rng(1234);
+  overwrite_flag = true;
+  for (auto& s : sources) {
+    int lines = 0;
+    for (int round = 0; round < 1500; ++round) {
+      fake.put(s.name, mutate(s.good, rng));
+      append_flag = false;
+      int code = quietly([&] { return convert_phonebook(s.name, s.format, "out.tsv", FMT_TSV); });
+      EXPECT_TRUE(code == 0 || (code >= 66 && code <= 71)) << s.name << " " << code;
+      std::string out;
+      if (fake.get("out.tsv", &out)) lines += int(std::count(out.begin(), out.end(), '\n'));
+    }
+    // Most damaged copies still give most of their entries.
+    EXPECT_GT(lines, 1500) << s.name;
+  }
+  // A damaged phone book as the destination of an append.
+  for (int round = 0; round < 1500; ++round) {
+    fake.put("dest.pb", mutate(good_pb, rng));
+    append_flag = true;
+    int code = quietly([&] { return convert_phonebook("add.csv", FMT_CSV, "dest.pb", FMT_PB); });
+    EXPECT_TRUE(code == 0 || (code >= 67 && code <= 70)) << code;
+  }
+  append_flag = overwrite_flag = false;
+  EXPECT_EQ(fake.open_handles(), 0);
 }
 
 }  // namespace
