@@ -216,7 +216,7 @@ TEST(DialconvRun, SwitchesAndPaths) {
   // A type switch names the format of a file without a known extension; an absolute path is
   // never a switch.
   std::string out = d.path() + "/out";
-  RUN_T r = run(d, {"book.pb", out, "/CSV", "/VERBOSE", "/BOGUS"});
+  RUN_T r = run(d, {"book.pb", "/BOGUS", out, "/CSV", "/VERBOSE"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, std::string(banner) + "Invalid switch /BOGUS.\n" + "Converting book.pb /PB to " +
                        out + " /CSV\n" + "Opening file book.pb\n" + "Creating file " + out +
@@ -247,6 +247,27 @@ TEST(DialconvRun, TextWithoutHeaderAndInAppendMode) {
   d.write("open.tsv", "Old\t9\t0\t\t");
   ASSERT_EQ(run(d, {"plain.csv", "open.tsv", "/MERGE"}).code, 0);
   EXPECT_EQ(d.read("open.tsv"), "Old\t9\t0\t\t\r\n" + lines);
+}
+
+TEST(DialconvRun, MembersAreFoundByName) {
+  TempDir d;
+  // Zed stands only inside the group: he is no individual of the phone book, so the group
+  // cannot take him.
+  d.write("book.csv",
+          "\"Ann\",\"1\",0,\"\",\"\"\r\n"
+          "\"Crew\",\"\",255,\"\",\"\"\r\n\"Zed\",\"2\",0,\"\",\"\"\r\n\"ANN\",\"1\",0,\"\",\"\"\r\n"
+          "\"Crew\",\"\",254,\"\",\"\"\r\n");
+  RUN_T r = run(d, {"book.csv", "book.pb"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, std::string(banner) +
+                       "Name 'Zed' is not found in the phonebook\n   -- Not added to group 'Crew'\n");
+  ASSERT_EQ(run(d, {"book.pb", "back.tsv"}).code, 0);
+  EXPECT_EQ(d.read("back.tsv"),
+            "Name\tFAX Number\tHdw\tVoice Phone\tComment\r\n"
+            "Ann\t1\t0\t\t\r\n"
+            "Crew\t\t255\t\t\r\n"
+            "Ann\t1\t0\t\t\r\n"
+            "Crew\t\t254\t\t\r\n");
 }
 
 TEST(DialconvRun, AppendToPhoneBook) {
