@@ -105,9 +105,9 @@ void show_message(int m) { show_text(size_t(img16(size_t(HDR_MESSAGES + m) * 2))
 
 // ---- Input -------------------------------------------------------------------------------
 
-// The next key, upper-cased: -1 for Ctrl-C or the end of the input; 0x7F for Del; 0xFF for
-// any other key without a character.
-int read_key() {
+// The next key as typed: -1 for Ctrl-C or the end of the input; 0x7F for Del; 0xFF for any
+// other key without a character.
+int read_key_raw() {
   uint16_t k;
   if (pending_key >= 0) {
     k = uint16_t(pending_key);
@@ -120,7 +120,13 @@ int read_key() {
   if (k == KEY_DEL) return 0x7F;
   if (c == 0 || c == 0xE0) return 0xFF;
   if (c == 0x03) return -1;
-  return std::toupper(c);
+  return c;
+}
+
+// The next key, upper-cased for every comparison.
+int read_key() {
+  int k = read_key_raw();
+  return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k;
 }
 
 // A key, echoed when it is a character.
@@ -504,7 +510,7 @@ Flow nat_hex_editor() {
         out_char(uint8_t(k2));
         area[line + i++] = uint8_t(hi * 16 + lo);
       } else if (k == '\'') {
-        int c = read_key();
+        int c = read_key_raw();
         if (c < 0) return STOP_QUIT;
         // The character as typed, not upper-cased.
         if (c < 0x20 || c >= 0x7F) {
