@@ -54,6 +54,8 @@ const BadCase kBad[] = {
      "window 1: check data at offset 90 lies outside the data area"},
     {"tool start-up line of another group", "tool qxmaint\nobj.section 1\nmove.i 1, %2\ngoto 1\n",
      "instruction 3: command 65 is not a tool start-up line"},
+    {"QXSORT start-up line of another command", "tool qxsort\nsort.text 6, \"Press Enter\"\nobj.section 1\n",
+     "instruction 2: command 1088 is not a QXSORT start-up line"},
     {"tool operand that a tool cannot read", "tool qxquery\nobj.slots #1, 2\n",
      "storage class 3 cannot be read by a tool's start-up lines"},
     {"format mark other than 1", "mark 2\nstop\n", "format mark 2 is not 1"},
@@ -83,6 +85,24 @@ TEST(VrxChecks, UncheckedModeWritesWhatTheChecksRefuse) {
     ASSERT_GE(out.size(), 256u) << c.what;
     EXPECT_EQ(out.size() % 128, 0u) << c.what;
   }
+}
+
+TEST(VrxChecks, ToolProgramsWithTheirOwnLinesAreAccepted) {
+  const char* const sources[] = {
+      "program qxmaint\ntool qxmaint\nobj.section 1\nobj.class %20, [-1, 2, 3, \"MENU_HANDLER\"]\n"
+      "move 5, %21\n",
+      "program QXSORT\ntool qxsort\nsort.text 6, \"Press Enter\"\nsort.error 500, \"File %s\"\n"
+      "move 1, %3\npage.origin 2, 3\npage.colours 0, 4\n",
+  };
+  for (const char* src : sources) {
+    std::vector<uint8_t> out;
+    std::string errors;
+    EXPECT_TRUE(assemble(src, out, errors)) << src << errors;
+  }
+  std::vector<uint8_t> out;
+  std::string errors;
+  ASSERT_TRUE(assemble(sources[1], out, errors));
+  EXPECT_EQ(get_le32(&out[0x90]), 103u);  // the revision QXSORT checks
 }
 
 TEST(VrxChecks, PatchesAndHeaderSettingsGiveTheLoadersFailureFiles) {

@@ -76,6 +76,14 @@ TEST(VrxRoundTrip, DamagedFilesListWithoutOverrun) {
     std::string text = list_program(cut);
     EXPECT_FALSE(text.empty()) << n;
   }
+  // Random damage (a fixed seed): the listing stays inside the file whatever the bytes say.
+  uint32_t seed = 12345;
+  auto next = [&] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> damaged = file;
+    for (int k = 0; k < 4; ++k) damaged[next() % (k < 2 ? 256 : damaged.size())] = uint8_t(next());
+    EXPECT_FALSE(list_program(damaged).empty());
+  }
   std::vector<uint8_t> bad = file;
   bad[0x74] = 0xFF;  // window count far beyond the table
   bad[0x75] = 0x7F;
