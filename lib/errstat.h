@@ -56,6 +56,36 @@ int close_error_text_file();
 // trailing blanks cut; 1 when the text came from the file.
 int get_error_text(int number, char* buffer);
 
+// Where show_error and clear_error_line write: the screen, or the standard output before a
+// screen exists. Each entry may be null.
+struct ERROR_DISPLAY_T {
+  // Remembers the attribute and the current text window, makes the base window current with
+  // the normal attribute; end() puts both back.
+  void (*begin)();
+  void (*end)();
+  // Cursor to the first column of the base window's last row (the screen's without one).
+  void (*goto_last_row)();
+  // Writes text (the bell is character 7) through the screen driver at the cursor.
+  void (*write)(const char* text);
+  // Clears from the first column of the last row to the end of the screen.
+  void (*clear_last_row)();
+  // A new line at the cursor.
+  void (*new_line)();
+  // Columns of the last row: the status line is cut so that it never writes the last cell,
+  // which would scroll the screen.
+  int (*width)();
+};
+// Installs the display; null puts the standard-output display back.
+void set_error_display(const ERROR_DISPLAY_T* display);
+
+// The fall-back texts (replaceable through QXINI.CFG).
+constexpr size_t ERROR_FALLBACK_RANGE_SIZE = 41;
+constexpr size_t ERROR_FALLBACK_OPEN_SIZE = 29;
+constexpr size_t ERROR_FALLBACK_NONE_SIZE = 41;
+extern char error_fallback_range[ERROR_FALLBACK_RANGE_SIZE];  // "Error number out of range"
+extern char error_fallback_open[ERROR_FALLBACK_OPEN_SIZE];    // "No error text: Can't open "
+extern char error_fallback_none[ERROR_FALLBACK_NONE_SIZE];    // "No error text available"
+
 // Composes the status line of the pending error into `out` (at least 260 bytes) exactly as
 // show_error writes it (without the bell); used by show_error.
 void compose_error_line(char* out, size_t out_size);
@@ -65,6 +95,11 @@ void show_error();
 
 // Blanks the bottom line when an error message is marked there, and unmarks it.
 void clear_error_line();
+
+// The check text of an internal error: module " : " line " ( " pointer " != 0L )".
+// Writes at most `size` - 1 characters into `out`.
+void internal_check_text(char* out, size_t size, const char* module, int line,
+                         const char* pointer);
 
 // The internal-error stop: closes every pooled file, gives the console back, writes the
 // check text to the standard error stream and ends with exit code 1.

@@ -2,6 +2,8 @@
 #include "platform/plat.h"
 
 #include <fcntl.h>
+#include <fenv.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace qx::plat {
@@ -18,6 +20,16 @@ void ensure_standard_descriptors() {
       close(n);
     }
   }
+}
+
+void mask_float_exceptions() {
+  fedisableexcept(FE_ALL_EXCEPT);
+  feclearexcept(FE_ALL_EXCEPT);
+}
+
+void restore_interrupt_keys() {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
 }
 
 }  // namespace qx::plat

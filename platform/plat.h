@@ -7,4 +7,11 @@ namespace qx::plat {
 // lands on a standard stream.
 void ensure_standard_descriptors();
 
+// Masks every floating-point exception: a real division by zero or an overflow gives an
+// infinity or a NaN, never a trap.
+void mask_float_exceptions();
+
+// Gives SIGINT and SIGQUIT their default dispositions back.
+void restore_interrupt_keys();
+
 }  // namespace qx::plat

@@ -1,0 +1,56 @@
+// The start-up steps that stand on other modules (heap, console, search list, file pool,
+// devices, terminal record, settings, file table). Each is a named function that the start-up
+// calls in its order; each does the least its step needs until its module takes it over.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// The heap's set-up.
+void startup_heap();
+// The critical-error handler (settings module).
+void startup_critical_errors();
+// Screen driver 0, screen mode 0, and the console made ready for the program.
+void startup_console_prepare();
+// Gives the console back as it was before the program started.
+void startup_console_restore();
+// Builds the QXPATH search list.
+void startup_search_path();
+// The engine's multi-user set-up: QXLOCKDELAY, share mode, the file pool.
+void startup_multiuser();
+// Registers the standard channel devices.
+void startup_devices();
+// Loads termlist.cfg record 0; 0 when it cannot be found or read.
+int startup_load_terminal();
+// Opens filelist.cfg and keeps it open for the engine; 0 when it cannot be opened.
+int startup_open_filelist();
+// Closes filelist.cfg.
+void startup_close_filelist();
+// Reads QXINI.CFG.
+void startup_read_settings();
+// Normal attribute, and the screen cleared unless `keep_screen`.
+void startup_clear_screen(int keep_screen);
+// Writes a line through the screen driver (start-up messages once the console is prepared).
+void startup_screen_line(const char* text);
+// Empties the engine's file table.
+void startup_file_table();
+// Closes every pooled file (the internal-error stop).
+void shutdown_close_all_files();
+// Byte `offset` of the loaded terminal record (0 when none is loaded).
+uint8_t startup_terminal_byte(int offset);
+
+// The QXPATH search list as built by startup_search_path: each entry ends in "/" (or is
+// empty for the current directory).
+const std::vector<std::string>& startup_path_list();
+
+// Opens `name` along the search list (a name with a directory part opens as it is). Returns
+// a file handle or -1. `read_write` asks for writing, falling back to reading.
+int startup_open_on_path(const char* name, bool read_write);
+// Reads `count` bytes at `offset` of a handle from startup_open_on_path; bytes read or -1.
+int64_t startup_read_at(int handle, void* buffer, int64_t count, int64_t offset);
+// Closes such a handle; 0 on success.
+int startup_close(int handle);
+
+}  // namespace qx
