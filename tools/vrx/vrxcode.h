@@ -62,7 +62,11 @@ class Expr {
   void send(uint8_t column, uint16_t message);
   void call(uint8_t column, int label_id);
   void operand(uint8_t column, uint16_t value, uint8_t type, int label_id = -1);
+  // Group 6: column 0 a string's operand offset (length byte before it); columns 1, 2, 5
+  // the byte offset where the number or real begins (its operand offset - 1); column 3 an
+  // integer-variable number; column 6 an indicator reference (bit 7 negates).
   void variable(uint8_t column, uint16_t word);
+  // Group 7: the byte offset where the stored expression's code begins (operand offset - 1).
   void stored(uint8_t column, uint16_t offset);
   void group(uint8_t g, uint8_t column);  // groups without inline data (8..31)
   void single(uint8_t op);                // single operations without inline data
