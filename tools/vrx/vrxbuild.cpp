@@ -531,9 +531,22 @@ bool ProgramBuilder::build(std::vector<uint8_t>& out) {
       case SC_REAL: fits = v >= 1 && v - 1 + 8 <= dsize; break;
       case SC_EXPRESSION: {
         fits = v >= 1 && v - 1 < dsize;
-        std::string why;
-        if (fits && !check_code(data.data() + v - 1, dsize - (v - 1), last_instr, &why, nullptr))
-          problem(where + ": stored expression at " + num(long(v)) + ": " + why);
+        // The expression and every stored expression it runs in turn.
+        std::vector<size_t> todo = {v - 1}, seen;
+        while (fits && !todo.empty()) {
+          size_t start = todo.back();
+          todo.pop_back();
+          if (std::find(seen.begin(), seen.end(), start) != seen.end()) continue;
+          seen.push_back(start);
+          std::string why;
+          std::vector<size_t> more;
+          CodeArea_T area{data.data(), dsize, &more};
+          if (!check_code(data.data() + start, dsize + 1 - start, last_instr, &why, nullptr, &area)) {
+            problem(where + ": stored expression at " + num(long(start + 1)) + ": " + why);
+            break;
+          }
+          todo.insert(todo.end(), more.begin(), more.end());
+        }
         break;
       }
       case SC_WINDOW_TEXT: case SC_WINDOW_NUMBER: case SC_WINDOW_REAL:
