@@ -57,12 +57,14 @@ TEST(VrxRoundTrip, ToolsAssembleAndList) {
 }
 
 TEST(VrxRoundTrip, DemoStartProgramIsBuiltAndLists) {
+  test::TempDir dir;
   std::string demo = env("QX_BUILD") + "/qxdemo/MENU.VRX";
-  std::string bytes = slurp(demo);
-  ASSERT_FALSE(bytes.empty()) << demo;
-  std::string text = list_program(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  std::string cmd = env("QX_TOOLS") + "/vrxdump " + demo + " > " + dir.file("MENU.LST");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::string text = dir.read("MENU.LST");
   EXPECT_NE(text.find("  name MENU\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  |Your name: ____________________\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("window 1: page 1 row 2 col 11 length 20 type text"), std::string::npos) << text;
   EXPECT_NE(text.find("window.enter win.s(1), str(2)"), std::string::npos) << text;
 }
 
