@@ -12,6 +12,7 @@
 #include "lib/errstat.h"
 #include "lib/isam/btree.h"
 #include "lib/isam/isamhook.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "tests/isam/support/isamfix.h"
 #include "tests/isam/support/isamverify.h"
@@ -93,6 +94,24 @@ TEST_F(BtreeTest, EmptyIndexGivesEndStatesAndFirstInsertTakesTheRightmostPath) {
     EXPECT_EQ(run(k, &r, BT_SEARCH, rel), 0);
     EXPECT_EQ(r, 77);
   }
+}
+
+TEST_F(BtreeTest, CreationLevelsAndPreExtension) {
+  struct { int key_length; int32_t max_records; int levels; } cases[] = {
+      {4, 1, 1}, {4, 71, 1}, {4, 72, 2}, {4, 1000000, 4}, {100, 5000, 7}, {252, 100000000, 15},
+  };
+  for (auto c : cases) EXPECT_EQ(index_create("ix.k1", c.key_length, c.max_records), c.levels) << c.max_records;
+  // Block estimate of 4 bytes and 5184 records: 2 + 72 + 1 blocks; the last is written out.
+  terminal.index_create_mode = 2;
+  EXPECT_EQ(index_create("ix.k1", 4, 5184), 3);
+  terminal.index_create_mode = 1;
+  EXPECT_EQ(bytes().size(), 75u * 1024u);
+  test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), 4);
+  EXPECT_TRUE(w.ok) << w.problem;
+  fake.set_read_only("ix.k1", true);
+  EXPECT_EQ(index_create("ix.k1", 4, 10), -1);
+  EXPECT_EQ(error_number(), 43);
+  clear_error();
 }
 
 TEST_F(BtreeTest, DuplicateInsertChangesNothing) {
