@@ -256,8 +256,9 @@ int refresh_header(FCB_T* f) {
   return 0;
 }
 
-size_t encode_header_image(FCB_T* f, uint8_t* out) {
-  fcb_set_byte(f, H_MODE, 0);
+size_t encode_header_image(const FCB_T* f, uint8_t* out) {
+  // The mode byte is written as 0 with the other run-time places; the open file keeps its
+  // modes in memory.
   size_t size = header_defined_size(fcb_nf(f));
   std::memset(out, 0, FCB_IMAGE_SIZE);
   std::memcpy(out, f->image, size);

@@ -117,6 +117,7 @@ TEST_F(HeaderTest, GoldenImagesReserialiseByteForByte) {
     ASSERT_EQ(dbfile_create(&out, "out.DAT"), 0);
     ASSERT_EQ(write_header_to(&f, &out), 0) << c.what;
     EXPECT_EQ(written("out.DAT"), golden) << c.what;
+    EXPECT_EQ(fcb_mode(&f), 0x5B) << "the open file keeps its modes";
     dbfile_close(&dat);
     f = FCB_T{};
   }
