@@ -194,6 +194,12 @@ int read_file_header(DBFILE_T* file, uint8_t* image) {
       return 1;
     }
   } else if (layout == LAYOUT_CURRENT || layout == LAYOUT_CURRENT_B) {
+    // The field count (byte 165) lies beyond the probe: the fixed part is read first.
+    dbfile_read_at(file, raw, HDR_FIXED_SIZE, 0, &status);
+    if (status != 0) {
+      set_error(75);
+      return 1;
+    }
     size = header_defined_size(raw[H_NF]);
     if (512u * raw[H_HEADER_BLOCKS] < size) {
       set_error(75);
