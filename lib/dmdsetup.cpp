@@ -22,6 +22,7 @@ char* keyp = nullptr;
 int16_t compat_ranges[3][2] = {{1, 1}, {1, 1}, {1, 1}};
 uint16_t char_mask = 127;
 uint8_t reread_flag = 1;
+uint32_t run_stack_size = 9216;
 
 namespace {
 

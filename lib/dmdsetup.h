@@ -34,6 +34,10 @@ extern uint16_t char_mask;
 // 1 when QXREREADOPT is absent from the environment.
 extern uint8_t reread_flag;
 
+// The stack size the program was built (or patched) for, in bytes, at least 512: QXRUN reads
+// it from its "STACKSIZE>>" word at start-up.
+extern uint32_t run_stack_size;
+
 // Exit codes of the database programs.
 enum : int {
   EXIT_OK = 0,

@@ -194,7 +194,7 @@ int read_file_header(DBFILE_T* file, uint8_t* image) {
       return 1;
     }
   } else if (layout == LAYOUT_CURRENT || layout == LAYOUT_CURRENT_B) {
-    // The field count (byte 165) lies beyond the probe: the fixed part is read first.
+    // The field count lies beyond the first 128 bytes: the fixed part comes first.
     dbfile_read_at(file, raw, HDR_FIXED_SIZE, 0, &status);
     if (status != 0) {
       set_error(75);

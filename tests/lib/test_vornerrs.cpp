@@ -9,6 +9,7 @@
 #include "lib/dmdsetup.h"
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
+#include "platform/clock.h"
 #include "tests/support/tempdir.h"
 
 using namespace qx;
@@ -134,4 +135,54 @@ TEST_F(ErrorTextTest, ShowErrorClearsTheStateAndNeverFillsTheLastCell) {
 TEST(ErrorState, FatalListIsExact) {
   for (int n : {3, 10, 43, 80, 97, 4131, 4134}) EXPECT_EQ(error_is_fatal(n), 1) << n;
   for (int n : {0, 4, 44, 4130, 4135, 32767}) EXPECT_EQ(error_is_fatal(n), 0) << n;
+}
+
+TEST(ErrorTexts, TheShippedFilesHoldTheTable) {
+  std::string demo = std::string(std::getenv("QX_BUILD")) + "/qxdemo";
+  setenv("QXPATH", demo.c_str(), 1);
+  startup_search_path();
+  close_error_text_file();
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {{16, "Invalid date"},
+               {4131, "Program needs another QXRUN version"},
+               {8275, "File in use"},
+               {43, "Index file missing"}};
+  for (const Case& c : cases) {
+    char buffer[96];
+    EXPECT_EQ(get_error_text(c.number, buffer), 1) << c.number;
+    EXPECT_STREQ(buffer, c.text);
+  }
+  close_error_text_file();
+  unsetenv("QXPATH");
+  startup_search_path();
+}
+
+TEST_F(ErrorTextTest, DisplayModeOffEndsWithANewLineAndAPause) {
+  qx::plat::FakeClock clock;
+  clock.install();
+  set_error_display(&capture_display);
+  written.clear();
+  err_state.display_mode = 0;
+  set_error(16);
+  show_error();
+  err_state.display_mode = 1;
+  EXPECT_EQ(clock.slept_ms(), 2000);
+  EXPECT_EQ(err_state.line_marked, 0);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1], "Invalid date << STATUS 16 >> ");
+}
+
+TEST(InternalError, WritesTheCheckTextAndEndsWithCode1) {
+  char check[80];
+  internal_check_text(check, sizeof check, "dmdsetup", 171, "keyp");
+  EXPECT_STREQ(check, "dmdsetup : 171 ( keyp != 0L )");
+  EXPECT_EXIT(
+      {
+        set_error(10);
+        internal_error(check);
+      },
+      ::testing::ExitedWithCode(1),
+      "<< STATUS #10 >>\nInternal Error! ==> dmdsetup : 171 \\( keyp != 0L \\)\n");
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/plat.h"
 #include "tests/support/tempdir.h"
 
 using namespace qx::plat;
@@ -187,4 +188,21 @@ TEST(PlatFiles, FakeKeepsFilesAndLocksInMemory) {
   EXPECT_EQ(fake.open_handles(), 0);
   fake.uninstall();
   EXPECT_EQ(&file_ops(), &linux_file_ops());
+}
+
+TEST(PlatFiles, ClosedStandardDescriptorsNeverReceiveAFile) {
+  TempDir t;
+  t.write("X.DAT", "x");
+  pid_t child = fork();
+  if (child == 0) {
+    close(0);
+    close(1);
+    close(2);
+    qx::plat::ensure_standard_descriptors();
+    int h = file_ops().open(t.file("X.DAT").c_str(), OPEN_READ, nullptr);
+    _exit(h > 2 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
