@@ -103,8 +103,8 @@ int pb_create_file(const char* path) {
   return rc == 0 ? 0 : 1;
 }
 
-int pb_open_file(const char* path, PB_HEADER_T* header) {
-  int handle = file_ops().open(path, plat::OPEN_READ_WRITE, nullptr);
+int pb_open_file(const char* path, PB_HEADER_T* header, int* read_only) {
+  int handle = file_ops().open(path, plat::OPEN_READ_WRITE, read_only);
   if (handle < 0) {
     note_system_error(handle);
     return -1;

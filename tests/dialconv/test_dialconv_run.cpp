@@ -1,6 +1,7 @@
 // DIALCONV end to end: the program runs on small fixture files made here, and its output
 // files, messages and exit codes are compared byte for byte.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +185,27 @@ TEST(DialconvRun, ExitCodes) {
   ASSERT_EQ(symlink("book.csv", (d.path() + "/link.tsv").c_str()), 0);
   EXPECT_EQ(run(d, {"book.csv", "link.tsv"}).code, 67);
   EXPECT_EQ(d.read("book.csv"), book_csv);
+}
+
+TEST(DialconvRun, WriteProtectedDestinationsAreLeftAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into write-protected files";
+  TempDir d;
+  d.write("book.csv", book_csv);
+  ASSERT_EQ(run(d, {"book.csv", "book.pb"}).code, 0);
+  const std::string pb = d.read("book.pb");
+  d.write("out.tsv", "keep\r\n");
+  chmod(d.file("book.pb").c_str(), 0444);
+  chmod(d.file("out.tsv").c_str(), 0444);
+  for (auto args : std::vector<std::vector<std::string>>{{"book.csv", "book.pb", "/OVERWRITE"},
+                                                          {"book.csv", "book.pb", "/APPEND"},
+                                                          {"book.pb", "out.tsv", "/OVERWRITE"},
+                                                          {"book.pb", "out.tsv", "/APPEND"}}) {
+    RUN_T r = run(d, args);
+    EXPECT_EQ(r.code, 67) << args[1] << args[2];
+    EXPECT_EQ(r.err, args[1] + ": Permission denied\n") << args[1] << args[2];
+  }
+  EXPECT_EQ(d.read("book.pb"), pb);
+  EXPECT_EQ(d.read("out.tsv"), "keep\r\n");
 }
 
 TEST(DialconvRun, OverwriteQuestion) {
