@@ -146,29 +146,47 @@ void number_sub(const uint8_t* a, const uint8_t* b, uint8_t* result) {
 }
 
 void number_mul(const uint8_t* a, const uint8_t* b, uint8_t* result) {
-  struct { uint8_t p[PAIRS]; } x, y;
-  unpack(a, x.p);
-  unpack(b, y.p);
-  bool negative = negative_sign(a) != negative_sign(b);
-  // Columns of the full product, column k of weight 100^k in units of 10^-16; pair i of an
-  // operand has weight 100^(10 - i).
-  uint32_t col[2 * PAIRS + 2] = {};
-  int fx = 0, fy = 0;
-  while (fx < PAIRS && !x.p[fx]) ++fx;
-  while (fy < PAIRS && !y.p[fy]) ++fy;
-  for (int i = fx; i < PAIRS; ++i) {
-    uint32_t xi = x.p[i];
-    if (!xi) continue;
-    for (int j = fy; j < PAIRS; ++j) col[(PAIRS - 1 - i) + (PAIRS - 1 - j)] += xi * y.p[j];
+  // Pair values least significant first: x[i] has weight 100^i in units of 10^-8.
+  uint32_t x[PAIRS], y[PAIRS];
+  for (int i = 0; i < PAIRS; ++i) {
+    x[i] = decode_init[a[PAIRS - 1 - i]];
+    y[i] = decode_init[b[PAIRS - 1 - i]];
   }
-  // Carry by 100 up to the highest column kept: columns 4..14 hold the result (the four below
-  // are the dropped decimals 9 to 16, the ones above the lost integer digits).
+  bool negative = negative_sign(a) != negative_sign(b);
+  // Columns of the full product (column k of weight 100^k in units of 10^-16), schoolbook,
+  // only up to column 14: columns 4..14 hold the result, the four below are the dropped
+  // decimals 9 to 16 and those above the lost integer digits. Fixed bounds, so that the
+  // compiler lays the products out without branches.
+  constexpr int COLUMNS = 4 + PAIRS;
+  uint32_t col[COLUMNS];
+#pragma GCC unroll 16
+  for (int k = 0; k < COLUMNS; ++k) {
+    uint32_t s = 0;
+#pragma GCC unroll 16
+    for (int i = (k > PAIRS - 1 ? k - (PAIRS - 1) : 0); i <= (k < PAIRS - 1 ? k : PAIRS - 1); ++i)
+      s += x[i] * y[k - i];
+    col[k] = s;
+  }
+  // Carry by 100: two rounds that move every column's hundreds up at once (a column holds at
+  // most 11 x 99 x 99), then one short chain for the carries of 0 or 1 that remain.
+#pragma GCC unroll 2
+  for (int round = 0; round < 2; ++round) {
+    uint32_t up = 0;
+#pragma GCC unroll 16
+    for (int k = 0; k < COLUMNS; ++k) {
+      uint32_t v = col[k];
+      col[k] = v % 100 + up;
+      up = v / 100;
+    }
+  }
   uint8_t r[PAIRS];
   uint32_t carry = 0;
-  for (int k = 0; k < 4 + PAIRS; ++k) {
+#pragma GCC unroll 16
+  for (int k = 0; k < COLUMNS; ++k) {
     uint32_t v = col[k] + carry;
-    carry = v / 100;
-    if (k >= 4) r[PAIRS - 1 - (k - 4)] = uint8_t(v % 100);
+    carry = v >= 100;
+    v -= carry * 100;
+    if (k >= 4) r[PAIRS - 1 - (k - 4)] = uint8_t(v);
   }
   pack(r, negative, result);
 }
@@ -211,9 +229,12 @@ void number_div(const uint8_t* a, const uint8_t* b, uint8_t* result) {
 
   uint8_t q[DIVIDEND + 1] = {};
   const unsigned v0 = v[0], v1 = n > 1 ? v[1] : 0;
+  // top / v0 by a reciprocal: exact for every top below 10000, as the error of the product
+  // stays below 10000 / 2^32 while a quotient's fraction is at most 98 / 99.
+  const uint64_t reciprocal = (uint64_t(1) << 32) / v0 + 1;
   for (int j = 0; j <= m; ++j) {
     unsigned top = u[j] * 100u + u[j + 1];
-    unsigned qhat = u[j] == v0 ? 99u : top / v0;
+    unsigned qhat = u[j] == v0 ? 99u : unsigned((top * reciprocal) >> 32);
     unsigned rhat = top - qhat * v0;
     unsigned next = n > 1 ? u[j + 2] : 0;
     while (rhat < 100 && qhat * v1 > rhat * 100 + next) {
