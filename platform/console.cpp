@@ -24,6 +24,8 @@ struct CONSOLE_STATE_T {
   bool alt_screen = false, mouse_on = false, taken = false;
   int64_t last_flush = 0;
   std::string out;
+  char leave_codes[32] = {};
+  size_t leave_codes_n = 0;
 };
 
 CONSOLE_STATE_T& st() {
@@ -79,10 +81,11 @@ void maybe_flush() {
 size_t leave_bytes(char* buf, size_t cap) {
   const CONSOLE_STATE_T& s = st();
   size_t n = 0;
-  auto add = [&](const char* t) {
-    size_t l = std::strlen(t);
+  auto add_n = [&](const char* t, size_t l) {
     if (n + l <= cap) std::memcpy(buf + n, t, l), n += l;
   };
+  auto add = [&](const char* t) { add_n(t, std::strlen(t)); };
+  add_n(s.leave_codes, s.leave_codes_n);
   add("\x1b[0m");
   if (s.mouse_on) add("\x1b[?1006l\x1b[?1002l\x1b[?1000l");
   add("\x1b[?25h");
@@ -94,9 +97,10 @@ size_t leave_bytes(char* buf, size_t cap) {
 void console_exit_handler() {
   CONSOLE_STATE_T& s = st();
   if (!s.taken) return;
-  char buf[64];
+  char buf[96];
   size_t n = leave_bytes(buf, sizeof buf);
   s.taken = false;
+  s.leave_codes_n = 0;
   console_ops().restore(buf, n);
 }
 
@@ -164,6 +168,19 @@ uint8_t* console_video() {
 }
 
 int console_video_rows() { return st().rows; }
+
+const uint8_t* console_video_peek() {
+  CONSOLE_STATE_T& s = st();
+  if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+  return s.video.data();
+}
+
+void console_set_leave_codes(const uint8_t* codes, size_t n) {
+  CONSOLE_STATE_T& s = st();
+  if (n > sizeof s.leave_codes - 1) n = sizeof s.leave_codes - 1;
+  std::memcpy(s.leave_codes, codes, n);
+  s.leave_codes_n = n;
+}
 int console_video_cols() { return st().cols; }
 
 void console_set_video_size(int rows, int cols) {
@@ -270,8 +287,9 @@ void console_give_back() {
     return;
   }
   console_flush();
-  char buf[64];
+  char buf[96];
   size_t n = leave_bytes(buf, sizeof buf);
+  s.leave_codes_n = 0;
   s.taken = false;
   s.alt_screen = false;
   s.mouse_on = false;

@@ -86,6 +86,8 @@ void append_cp850_utf8(std::string* out, uint8_t c);
 // row, as in the PC's text video memory. The pointer stays valid until the size changes.
 uint8_t* console_video();
 int console_video_rows();
+// The cell buffer for reading only: does not put the PC screen on the terminal.
+const uint8_t* console_video_peek();
 int console_video_cols();
 
 // Gives the cell buffer a new size (1..255 each); the cells are blanked (attribute 7) and the
@@ -121,6 +123,11 @@ int console_take();
 // reporting off, alternate screen left, tty modes restored. Safe to call at any time, also
 // from the exit handlers; the next console_take takes it again.
 void console_give_back();
+
+// Codes that give the terminal back from the program's own screen state (the terminal
+// driver's leave codes): sent first when the exit handlers give the console back, forgotten
+// once sent. At most 31 bytes; a longer string is cut.
+void console_set_leave_codes(const uint8_t* codes, size_t n);
 
 // Turns xterm SGR mouse reporting on or off (off again in console_give_back).
 void console_mouse_reporting(int on);

@@ -158,7 +158,7 @@ void list_code(std::string& out, const uint8_t* p, size_t n, std::set<size_t>& m
         line += fmt(" %s%u", (v & 0x80) ? "!" : "", v & 0x7F);
       } else if (g == G_CALL) line += fmt(" %d", get_le16s(d));
       else line += fmt(" %u", get_le16(d));
-      if (g == G_STORED) more.insert(get_le16(d));
+      if (g == G_STORED) more.insert(size_t(get_le16(d)) + 1);  // listed by operand offset
       next += k;
     } else if (info.inline_kind == INLINE_JUMP) {
       int16_t dist = int16_t(word_at(next));
