@@ -1,7 +1,9 @@
 // QXOVL run on small files made here and on a copy of a program that carries the markers:
 // messages, exit codes and the bytes of the patched file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +192,31 @@ TEST(Qxovl, RefusedFilesAreLeftUnchanged) {
     EXPECT_EQ(r.err, "Can't patch file p\n");
     EXPECT_EQ(dir.read("p"), body);
   }
+}
+
+TEST(Qxovl, DevicesAreNotSearched) {
+  TempDir dir;
+  Outcome r = run_in(dir, {qxovl(), "20", "/dev/zero"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't open file /dev/zero\n");
+}
+
+TEST(Qxovl, FailedWriteIsReported) {
+  // Writes beyond 100 bytes fail as on a full disk; the word lies beyond them.
+  TempDir dir;
+  const std::string body = filler(200) + kOvr + word(0);
+  dir.write("p", body);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved, l;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  l = saved;
+  l.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+  Outcome r = run_in(dir, {qxovl(), "20", "p"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't patch file p\n");
+  EXPECT_EQ(dir.read("p"), body);
 }
 
 TEST(Qxovl, ProgramsCarryEachMarkerOnceAndReadThePatchedWords) {

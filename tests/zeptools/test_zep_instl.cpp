@@ -209,3 +209,22 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
     }
   }
 }
+
+TEST(ZepInstl, FailedWritesAreReported) {
+  // A new file that cannot be written whole is reported and removed.
+  TempDir dir;
+  const std::string old = program(4000);
+  dir.write("ZEP.COM", old);
+  auto r = zep_run_piped(dir.path(), {zep_bin("zepinstl")}, "ZEP\rNEW\rFAY42\rN" + std::string(kFinish), 1000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "The settings could not be written."));
+  EXPECT_FALSE(contains(r.out, kSaved));
+  EXPECT_FALSE(dir.exists("NEW.COM"));
+  EXPECT_EQ(first_difference(dir.read("ZEP.COM"), old), "");
+  // In place, the write stops where the disk is full; the failure is reported all the same.
+  r = zep_run_piped(dir.path(), {zep_bin("zepinstl"), "ZEP.COM"}, "FAY42\rN" + std::string(kFinish), 1000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "The settings could not be written."));
+  EXPECT_FALSE(contains(r.out, kSaved));
+  EXPECT_EQ(dir.read("ZEP.COM").substr(1000), old.substr(1000));
+}
