@@ -69,10 +69,10 @@ void heap_set_word(HEAP_T* heap, uint32_t offset, uint32_t value) {
 }
 
 void heap_memory_error() {
-  console_restore_hook();
+  console_hand_back();
   const char* text = "\nMemory error\n";
   plat::write_stderr(text, std::strlen(text));
-  std::exit(42);
+  stop_with_code(42);
 }
 
 int heap_owns(const HEAP_T* h, const void* pointer) {

@@ -24,18 +24,18 @@ const void* address_of(const HEAP_T* h, uint32_t block) {
 
 [[noreturn]] void walk_error(const HEAP_T* h, uint32_t prior, uint32_t prior_free,
                              bool prior_was_free) {
-  console_restore_hook();
+  console_hand_back();
   char line[160];
   print_stderr("Heap error in allocated blocks\n");
   std::snprintf(line, sizeof line, "Prior block at %p, prior free block at %p, prior_free=%d\n",
                 address_of(h, prior), address_of(h, prior_free), prior_was_free ? 1 : 0);
   print_stderr(line);
-  std::exit(42);
+  stop_with_code(42);
 }
 
 [[noreturn]] void size_error(const HEAP_T* h, bool is_free, uint32_t size, uint32_t prior_used,
                              uint32_t prior_free) {
-  console_restore_hook();
+  console_hand_back();
   char line[160];
   print_stderr(is_free ? "Free " : "In Use ");
   std::snprintf(line, sizeof line, "Block outside of normal size range, size= %ld\n",
@@ -44,7 +44,7 @@ const void* address_of(const HEAP_T* h, uint32_t block) {
   std::snprintf(line, sizeof line, "Prior used block at %p, prior free block at %p\n",
                 address_of(h, prior_used), address_of(h, prior_free));
   print_stderr(line);
-  std::exit(42);
+  stop_with_code(42);
 }
 
 }  // namespace
@@ -126,14 +126,14 @@ void heap_check_in(HEAP_T* h) {
   }
   if (p != h->brk) walk_error(h, prior, prior_free, prior_was_free);
   if (used != h->stats.used_bytes || free != h->stats.free_bytes || next_free != h->brk) {
-    console_restore_hook();
-    char line[160];
+    console_hand_back();
+      char line[160];
     print_stderr("\nMemory list is BAD!  ");
     std::snprintf(line, sizeof line, "\nCalculated allocated=%ld, free=%ld\n", long(used),
                   long(free));
     print_stderr(line);
     heap_print_stats(h, 1, print_stderr);
-    std::exit(999);
+    stop_with_code(999);
   }
 }
 

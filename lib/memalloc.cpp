@@ -69,10 +69,10 @@ void* mem_alloc(void** var, size_t n) {
 void heap_free_checked(void* pointer) {
   if (!pointer) return;
   if (!heap_owns(&the_heap, pointer)) {
-    console_restore_hook();
-    const char* text = "Memory corrupt error type 0 - bad free\n";
+    console_hand_back();
+      const char* text = "Memory corrupt error type 0 - bad free\n";
     plat::write_stderr(text, std::strlen(text));
-    std::exit(42);
+    stop_with_code(42);
   }
   heap_free(pointer);
 }
