@@ -249,6 +249,24 @@ TEST(Qxovl, ProgramsCarryEachMarkerOnceAndReadThePatchedWords) {
   EXPECT_EQ(after.out, "20480 4096\n");
 }
 
+TEST(Qxovl, AProgramMayCarryItsOwnOverlayWord) {
+  TempDir dir;
+  std::string own = env_or("QX_BUILD", ".") + "/tests/qxovl_probe_own";
+  Outcome r = run_in(dir, {own});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "4096\n");
+  FILE* f = std::fopen(own.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string image;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.append(buf, n);
+  std::fclose(f);
+  EXPECT_EQ(count(image, "OVRBUFFER>>"), 1u);
+  EXPECT_EQ(count(image, kOvr + word(4096)), 1u);
+  EXPECT_EQ(count(image, "STACKSIZE>>"), 0u);
+}
+
 TEST(Qxovl, PatchesTheBuiltRunTime) {
   std::string qxrun = env_or("QX_BIN", ".") + "/qxrun";
   if (access(qxrun.c_str(), X_OK) != 0) GTEST_SKIP() << "qxrun is not built yet";
