@@ -197,6 +197,7 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
       {"factory copy", "JYX", saved(factory), 0},
       {"string past the area", "DX", program(), 1},
       {"script stack overflow", "OX", program(), 1},
+      {"fragments that name each other", "LX", saved(program()), 0},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -206,6 +207,13 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
     EXPECT_EQ(first_difference(dir.read("ZEP.COM"), c.expect), "") << c.what;
     if (c.status) {
       EXPECT_TRUE(contains(r.out, "The menu script is damaged")) << c.what;
+    }
+    if (c.keys[0] == 'L') {
+      // The nesting ends after a few levels with the code byte shown as a character
+      // (0xE4 and 0xE6 are o with a tilde and the micro sign); a fragment that begins with
+      // its own code byte shows that byte.
+      EXPECT_TRUE(contains(r.out, "[LOOPloopLOOPloop\xc3\xb5]")) << r.out;
+      EXPECT_TRUE(contains(r.out, "[\xc2\xb5]")) << r.out;
     }
   }
 }
