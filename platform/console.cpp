@@ -1,0 +1,316 @@
+// The console above the tty seam: the cell buffer standing for video memory, the renderer
+// that sends only changed cells, the buffered output of code strings and text, and taking
+// and giving back the terminal (with the restore registered among the exit handlers).
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/exits.h"
+
+namespace qx::plat {
+
+namespace {
+
+struct CONSOLE_STATE_T {
+  std::vector<uint8_t> video, shadow;
+  int rows = 25, cols = 80;
+  int term_rows = 25, term_cols = 80;
+  int attr = -1, row = -1, col = -1;      // what the terminal has now (-1 unknown)
+  int want_row = 0, want_col = 0, want_visible = 1;
+  int shown_visible = -1;
+  bool video_in_use = false, video_dirty = false, need_clear = true;
+  bool alt_screen = false, mouse_on = false, taken = false;
+  int64_t last_flush = 0;
+  std::string out;
+  char leave_codes[32] = {};
+  size_t leave_codes_n = 0;
+};
+
+CONSOLE_STATE_T& st() {
+  static CONSOLE_STATE_T s;
+  return s;
+}
+
+constexpr size_t OUT_LIMIT = 8192;
+constexpr int64_t FLUSH_INTERVAL_MS = 30;
+
+void blank(std::vector<uint8_t>* v, int cells) {
+  v->assign(size_t(cells) * 2, 0);
+  for (int i = 0; i < cells; ++i) (*v)[size_t(i) * 2] = ' ', (*v)[size_t(i) * 2 + 1] = 7;
+}
+
+void append_number(std::string* out, int n) {
+  char buf[12];
+  int len = 0;
+  do {
+    buf[len++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out->push_back(buf[--len]);
+}
+
+// Cursor to a 0-based place, as short as ANSI allows.
+void append_cup(std::string* out, int row, int col) {
+  out->append("\x1b[");
+  if (row != 0 || col != 0) append_number(out, row + 1);
+  if (col != 0) {
+    out->push_back(';');
+    append_number(out, col + 1);
+  }
+  out->push_back('H');
+}
+
+void write_out() {
+  CONSOLE_STATE_T& s = st();
+  if (!s.out.empty()) {
+    console_ops().write(s.out.data(), s.out.size());
+    s.out.clear();
+  }
+  s.last_flush = console_ops().now_ms();
+}
+
+void maybe_flush() {
+  CONSOLE_STATE_T& s = st();
+  if (s.out.size() >= OUT_LIMIT || console_ops().now_ms() - s.last_flush >= FLUSH_INTERVAL_MS)
+    console_flush();
+}
+
+// The bytes that give the terminal back, built without allocation (the exit handler uses it).
+size_t leave_bytes(char* buf, size_t cap) {
+  const CONSOLE_STATE_T& s = st();
+  size_t n = 0;
+  auto add_n = [&](const char* t, size_t l) {
+    if (n + l <= cap) std::memcpy(buf + n, t, l), n += l;
+  };
+  auto add = [&](const char* t) { add_n(t, std::strlen(t)); };
+  add_n(s.leave_codes, s.leave_codes_n);
+  add("\x1b[0m");
+  if (s.mouse_on) add("\x1b[?1006l\x1b[?1002l\x1b[?1000l");
+  add("\x1b[?25h");
+  if (s.alt_screen) add("\x1b[?1049l");
+  return n;
+}
+
+// The exit handler: only write() and tcsetattr() underneath.
+void console_exit_handler() {
+  CONSOLE_STATE_T& s = st();
+  if (!s.taken) return;
+  char buf[96];
+  size_t n = leave_bytes(buf, sizeof buf);
+  s.taken = false;
+  s.leave_codes_n = 0;
+  console_ops().restore(buf, n);
+}
+
+}  // namespace
+
+void append_sgr(std::string* out, uint8_t attr) {
+  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour order -> ANSI order
+  int fg = ansi[attr & 7], bg = ansi[(attr >> 4) & 7];
+  out->append("\x1b[");
+  append_number(out, (attr & 0x08 ? 90 : 30) + fg);
+  out->push_back(';');
+  append_number(out, (attr & 0x80 ? 100 : 40) + bg);
+  out->push_back('m');
+}
+
+void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int term_rows,
+                  int term_cols, int* attr, int* row, int* col, std::string* out) {
+  int vr = std::min(rows, term_rows), vc = std::min(cols, term_cols);
+  for (int r = 0; r < vr; ++r) {
+    for (int c = 0; c < vc; ++c) {
+      size_t i = (size_t(r) * size_t(cols) + size_t(c)) * 2;
+      if (cells[i] == shadow[i] && cells[i + 1] == shadow[i + 1]) continue;
+      // Get the cursor there: already there; the same row a few unchanged cells on in the
+      // same attribute (cheaper to send them again); the next row's start after the last
+      // column; or an absolute move.
+      if (*row == r && *col == c) {
+      } else if (*row == r && *col >= 0 && *col < c && c - *col <= 4 && *col < vc) {
+        bool same = true;
+        for (int k = *col; k < c && same; ++k) {
+          size_t j = (size_t(r) * size_t(cols) + size_t(k)) * 2;
+          same = cells[j + 1] == *attr && cells[j] >= 0x20 && cells[j] < 0x7F;
+        }
+        if (same) {
+          for (int k = *col; k < c; ++k) {
+            size_t j = (size_t(r) * size_t(cols) + size_t(k)) * 2;
+            out->push_back(char(cells[j]));
+          }
+        } else {
+          append_cup(out, r, c);
+        }
+      } else if (c == 0 && *row == r - 1 && *col == term_cols) {
+        out->append("\r\n");
+      } else {
+        append_cup(out, r, c);
+      }
+      if (cells[i + 1] != *attr) {
+        append_sgr(out, cells[i + 1]);
+        *attr = cells[i + 1];
+      }
+      append_cp850_utf8(out, cells[i]);
+      shadow[i] = cells[i];
+      shadow[i + 1] = cells[i + 1];
+      *row = r;
+      *col = c + 1;  // term_cols: the terminal waits to wrap
+    }
+  }
+}
+
+uint8_t* console_video() {
+  CONSOLE_STATE_T& s = st();
+  if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+  s.video_in_use = true;
+  s.video_dirty = true;
+  return s.video.data();
+}
+
+int console_video_rows() { return st().rows; }
+
+const uint8_t* console_video_peek() {
+  CONSOLE_STATE_T& s = st();
+  if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+  return s.video.data();
+}
+
+void console_set_leave_codes(const uint8_t* codes, size_t n) {
+  CONSOLE_STATE_T& s = st();
+  if (n > sizeof s.leave_codes - 1) n = sizeof s.leave_codes - 1;
+  std::memcpy(s.leave_codes, codes, n);
+  s.leave_codes_n = n;
+}
+int console_video_cols() { return st().cols; }
+
+void console_set_video_size(int rows, int cols) {
+  CONSOLE_STATE_T& s = st();
+  s.rows = std::clamp(rows, 1, 255);
+  s.cols = std::clamp(cols, 1, 255);
+  blank(&s.video, s.rows * s.cols);
+  s.shadow = s.video;
+  s.need_clear = true;
+}
+
+void console_set_cursor(int row, int col) {
+  st().want_row = row;
+  st().want_col = col;
+}
+
+void console_show_cursor(int visible) { st().want_visible = visible ? 1 : 0; }
+
+void console_invalidate() { st().need_clear = true; }
+
+void console_flush() {
+  CONSOLE_STATE_T& s = st();
+  const CONSOLE_OPS_T& ops = console_ops();
+  if (ops.resized()) {
+    int r, c;
+    if (ops.size(&r, &c) == 0) s.term_rows = r, s.term_cols = c;
+    s.need_clear = true;
+  }
+  if (s.video_in_use) {
+    if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+    if (!s.alt_screen) {
+      int r, c;
+      if (ops.size(&r, &c) == 0) s.term_rows = r, s.term_cols = c;
+      s.out.append("\x1b[?1049h");
+      s.alt_screen = true;
+      s.need_clear = true;
+    }
+    if (s.need_clear) {
+      s.out.append("\x1b[0m\x1b[H\x1b[2J");
+      s.attr = -1;
+      s.row = s.col = 0;
+      for (size_t i = 0; i < s.video.size(); ++i) s.shadow[i] = uint8_t(~s.video[i]);
+      s.need_clear = false;
+      s.video_dirty = true;
+    }
+    if (s.video_dirty) {
+      render_cells(s.video.data(), s.shadow.data(), s.rows, s.cols, s.term_rows, s.term_cols,
+                   &s.attr, &s.row, &s.col, &s.out);
+      s.video_dirty = false;
+    }
+    int vr = std::min(s.rows, s.term_rows), vc = std::min(s.cols, s.term_cols);
+    bool inside = s.want_row >= 0 && s.want_row < vr && s.want_col >= 0 && s.want_col < vc;
+    int visible = s.want_visible && inside;
+    if (visible && (s.row != s.want_row || s.col != s.want_col)) {
+      append_cup(&s.out, s.want_row, s.want_col);
+      s.row = s.want_row, s.col = s.want_col;
+    }
+    if (visible != s.shown_visible) {
+      s.out.append(visible ? "\x1b[?25h" : "\x1b[?25l");
+      s.shown_visible = visible;
+    }
+  }
+  write_out();
+}
+
+void console_write_codes(const void* bytes, size_t n) {
+  CONSOLE_STATE_T& s = st();
+  if (s.video_in_use && s.video_dirty) console_flush();
+  s.out.append(static_cast<const char*>(bytes), n);
+  s.row = s.col = -1;  // the codes may move the cursor
+  s.attr = -1;
+  maybe_flush();
+}
+
+void console_write_text(const uint8_t* text, size_t n) {
+  CONSOLE_STATE_T& s = st();
+  if (s.video_in_use && s.video_dirty) console_flush();
+  for (size_t i = 0; i < n; ++i) append_cp850_utf8(&s.out, text[i]);
+  s.row = s.col = -1;
+  maybe_flush();
+}
+
+void console_beep() {
+  st().out.push_back('\a');
+  console_flush();
+}
+
+int console_take() {
+  CONSOLE_STATE_T& s = st();
+  if (s.taken) return 0;
+  add_exit_handler(console_exit_handler);
+  int rc = console_ops().prepare();
+  s.taken = true;
+  int r, c;
+  if (console_ops().size(&r, &c) == 0) s.term_rows = r, s.term_cols = c;
+  s.shown_visible = -1;
+  return rc;
+}
+
+void console_give_back() {
+  CONSOLE_STATE_T& s = st();
+  if (!s.taken) {
+    write_out();
+    return;
+  }
+  console_flush();
+  char buf[96];
+  size_t n = leave_bytes(buf, sizeof buf);
+  s.leave_codes_n = 0;
+  s.taken = false;
+  s.alt_screen = false;
+  s.mouse_on = false;
+  s.need_clear = true;
+  s.attr = s.row = s.col = -1;
+  s.shown_visible = -1;
+  console_ops().restore(buf, n);
+}
+
+void console_mouse_reporting(int on) {
+  CONSOLE_STATE_T& s = st();
+  if (bool(on) == s.mouse_on) return;
+  s.mouse_on = on;
+  s.out.append(on ? "\x1b[?1000h\x1b[?1002h\x1b[?1006h" : "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
+  console_flush();
+}
+
+void console_reset() {
+  CONSOLE_STATE_T& s = st();
+  s = CONSOLE_STATE_T{};
+  console_set_video_size(25, 80);
+}
+
+}  // namespace qx::plat
