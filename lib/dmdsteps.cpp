@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/chartab.h"
 #include "lib/filepool.h"
-#include "lib/fname.h"
 #include "lib/getqx.h"
 #include "lib/heap.h"
 #include "lib/screen.h"
@@ -40,15 +38,12 @@ void own_filelist_close_fn() {
 
 void no_file_table() {}
 
-// The file pool searches along the QXPATH list, checks names and lower-cases them with the
-// system's own tables.
+// The QXPATH directories in order.
 void pool_search_path(std::vector<std::string>* dirs) {
   dirs->clear();
   for (const SEARCH_DIR_T* d = search_path_list(); d; d = d->next) dirs->push_back(d->name);
   if (dirs->empty()) dirs->push_back("");
 }
-int pool_valid_name(const char* name) { return valid_file_name(name); }
-unsigned char pool_lower(unsigned char c) { return to_lower_char(c); }
 
 const ENGINE_HOOKS_T library_hooks = {file_pool_init, own_filelist_open_fn, own_filelist_close_fn,
                                       no_file_table};
@@ -73,9 +68,6 @@ void startup_console_restore() { console_restore(); }
 
 void startup_search_path() {
   read_search_path();
-  pool_search_path_hook = pool_search_path;
-  pool_valid_name_hook = pool_valid_name;
-  pool_lower_hook = pool_lower;
 }
 
 void startup_multiuser() {

@@ -2,6 +2,7 @@
 // FAST, STANDARD; re-use on and off), with the verifier after each case; duplicate keys,
 // injected write failures, the deleted chain, the mode flags, field access and the faults
 // the record layer guards against.
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -45,7 +46,12 @@ int writes_left = -1;
 std::vector<std::string> handle_names(64);
 int names_open(const char* name, unsigned flags, int* ro) {
   int h = base->open(name, flags, ro);
-  if (h >= 0 && size_t(h) < handle_names.size()) handle_names[size_t(h)] = name;
+  if (h >= 0 && size_t(h) < handle_names.size()) {
+    // The pool may hand names over in either case: compare them in upper case.
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+    handle_names[size_t(h)] = upper;
+  }
   return h;
 }
 int64_t names_write(int h, const void* b, size_t n, int64_t off) {
@@ -303,7 +309,7 @@ TEST_P(IsamRecord, FailedWritesKeepFileSound) {
   EXPECT_EQ(verify(), "");
   EXPECT_EQ(fcb_u32(f(), H_IN_USE), 2u);
   // An index write that fails during a new record's key inserts: rolled back.
-  fail_name = ".k2";
+  fail_name = ".K2";
   writes_left = 0;
   EXPECT_NE(add("C4", "DELTA", 4), 0);
   writes_left = -1;
