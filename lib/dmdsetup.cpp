@@ -93,6 +93,7 @@ int runtime_setup(int keep_screen) {
     internal_error(check);
   }
   startup_console_prepare();
+  use_screen_for_errors();
   startup_multiuser();
   startup_devices();
   read_compat_ranges();
