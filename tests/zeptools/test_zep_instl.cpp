@@ -236,3 +236,16 @@ TEST(ZepInstl, FailedWritesAreReported) {
   EXPECT_FALSE(contains(r.out, kSaved));
   EXPECT_EQ(dir.read("ZEP.COM").substr(1000), old.substr(1000));
 }
+
+TEST(ZepInstl, LineEditingOnARawTerminal) {
+  // Backspace (sent as DEL by the terminal) takes back a digit; a fourth digit does not fit a
+  // byte field's three places and rings the bell.
+  TempDir dir;
+  dir.write("ZEP.COM", program());
+  auto r = qx::test::zep_run_pty(dir.path(), {zep_bin("zepinstl"), "ZEP.COM"},
+                                 {"F", "A", "Y", "12", "\x7f", "34", "5", "\r", "N", "X", "X", "Z"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(first_difference(dir.read("ZEP.COM"), saved(with(program(), 0x613, "\x86"))), "");
+  EXPECT_TRUE(contains(r.out, "\b \b"));
+  EXPECT_TRUE(contains(r.out, "\a"));
+}
