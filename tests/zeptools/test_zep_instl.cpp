@@ -197,6 +197,7 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
       {"factory copy", "JYX", saved(factory), 0},
       {"string past the area", "DX", program(), 1},
       {"script stack overflow", "OX", program(), 1},
+      {"list past the area", "VY1\r\rX", program(), 1},
       {"fragments that name each other", "LX", saved(program()), 0},
   };
   for (const auto& c : cases) {
