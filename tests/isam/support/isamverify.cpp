@@ -158,8 +158,9 @@ bool read_fixed_record(FCB_T* f, int32_t recno, uint8_t* buffer, bool* live, std
   const uint32_t n = uint32_t(recno);
   uint32_t place = len % 128 == 0 ? fcb_header_bytes(f) + n * len
                                   : fcb_header_bytes(f) + (n / rpb) * 512 + (n % rpb) * len;
-  const plat::FILE_OPS_T& ops = plat::file_ops();
-  if (ops.read_at(f->dat->handle, buffer, len, place) != int64_t(len)) {
+  int status = 255;
+  dbfile_read_at(f->dat, buffer, len, place, &status);
+  if (status != 0) {
     *problem = "record " + std::to_string(recno) + " cannot be read";
     return false;
   }
