@@ -2,6 +2,7 @@
 // FAST, STANDARD; re-use on and off), with the verifier after each case; duplicate keys,
 // injected write failures, the deleted chain, the mode flags, field access and the faults
 // the record layer guards against.
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -38,14 +39,18 @@ FIX_HEADER_T people(int compression, bool reuse) {
   return h;
 }
 
-// Writes fail for names containing `fail_name` once `writes_left` reaches 0 (-1: never).
+// Writes fail for names containing `fail_name` (lower case) once `writes_left` reaches 0 (-1: never).
 const plat::FILE_OPS_T* base = nullptr;
 std::string fail_name;
 int writes_left = -1;
 std::vector<std::string> handle_names(64);
 int names_open(const char* name, unsigned flags, int* ro) {
   int h = base->open(name, flags, ro);
-  if (h >= 0 && size_t(h) < handle_names.size()) handle_names[size_t(h)] = name;
+  if (h >= 0 && size_t(h) < handle_names.size()) {
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    handle_names[size_t(h)] = lower;
+  }
   return h;
 }
 int64_t names_write(int h, const void* b, size_t n, int64_t off) {
@@ -280,7 +285,7 @@ TEST_P(IsamRecord, AbandonedChangeGivesError82) {
 TEST_P(IsamRecord, FailedWritesKeepFileSound) {
   ASSERT_EQ(add("C1", "ALPHA", 1), 0);
   ASSERT_EQ(add("C2", "BETA", 2), 0);
-  const char* store = GetParam().compression ? ".VLD" : ".DAT";
+  const char* store = GetParam().compression ? ".vld" : ".dat";
   // A rewrite whose data write fails: the old keys go back, the record is as stored.
   ASSERT_EQ(find_code("C2"), 0);
   put_field_string(1, 2, "BRAVO");
