@@ -70,10 +70,8 @@ void startup_search_path() {
   read_search_path();
 }
 
-void startup_multiuser() {
-  engine->multiuser_init();
-  if (engine != &library_hooks) file_pool_init();
-}
+// The engine's set-up starts the file pool itself; without the engine only the pool starts.
+void startup_multiuser() { engine->multiuser_init(); }
 
 void startup_devices() { register_standard_devices(); }
 
