@@ -31,7 +31,10 @@ void startup_heap() {}
 void startup_critical_errors() {}
 void startup_console_prepare() { std::fflush(stdout); }
 void startup_console_restore() { std::fflush(stdout); }
-void startup_multiuser() {}
+void (*multiuser_setup_hook)() = nullptr;
+void startup_multiuser() {
+  if (multiuser_setup_hook) multiuser_setup_hook();
+}
 void startup_devices() {}
 void startup_read_settings() {}
 void startup_file_table() {}

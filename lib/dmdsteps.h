@@ -18,8 +18,10 @@ void startup_console_prepare();
 void startup_console_restore();
 // Builds the QXPATH search list.
 void startup_search_path();
-// The engine's multi-user set-up: QXLOCKDELAY, share mode, the file pool.
+// The engine's multi-user set-up: QXLOCKDELAY, share mode, the file pool. Runs the engine's
+// set-up through multiuser_setup_hook, which the engine fills when it is linked in.
 void startup_multiuser();
+extern void (*multiuser_setup_hook)();
 // Registers the standard channel devices.
 void startup_devices();
 // Loads termlist.cfg record 0; 0 when it cannot be found or read.

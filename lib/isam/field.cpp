@@ -19,14 +19,6 @@ namespace {
 // Field 0: the record number, an N field of 4 bytes.
 constexpr int RECNUM_LENGTH = 4;
 
-bool field_ok(FCB_T* f, int m) {
-  if (m < 0 || m > fcb_nf(f)) {
-    set_error(77);
-    return false;
-  }
-  return true;
-}
-
 // The bytes of field m in the buffer, or null when its definition lies outside the record.
 uint8_t* field_bytes(FCB_T* f, int m) {
   int pos = field_position(f, m) - 1;
