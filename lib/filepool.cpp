@@ -14,6 +14,7 @@
 #include "lib/getqx.h"
 #include "lib/rdinicri.h"
 #include "lib/svchook.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
 
@@ -23,7 +24,6 @@ POOLED_FILE_T* file_pool_head = nullptr;
 uint32_t file_pool_counter = 0;
 uint8_t file_pool_status = 0;
 uint8_t file_pool_detach_flag = 0;
-uint8_t file_commit_option = 0;
 uint32_t file_lock_offset = 0;
 
 namespace {
@@ -332,7 +332,8 @@ void file_pool_pin(POOLED_FILE_T* record, uint8_t value) {
 }
 
 void file_flush(POOLED_FILE_T* record) {
-  if (!file_commit_option || !file_pool_is_open(record)) return;
+  // The commit option is bit 7 of terminal record byte 98 (set from the settings file).
+  if (!(terminal.date_flags & 0x80) || !file_pool_is_open(record)) return;
   plat::file_ops().commit(record->handle);
 }
 

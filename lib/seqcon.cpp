@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/seqdev.h"
-#include "lib/svchook.h"
+#include "lib/screen.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
 
@@ -20,7 +20,7 @@ std::string console_line;
 size_t console_pos = 0;
 constexpr size_t CONSOLE_LINE_MAX = 255;
 
-void echo(int c) { screen_put_char_hook(c); }
+void echo(int c) { screen_put_char(c); }
 
 // Reads and edits one line from the terminal; false when the input has ended.
 bool edit_console_line() {
@@ -83,7 +83,7 @@ int console_byte(CHANNEL_T* ch) {
 
 void con_open(CHANNEL_T* ch, const char*) { ch->eol2 = CHANNEL_NO_CHAR; }
 int con_put_char(CHANNEL_T*, int c) {
-  screen_put_char_hook(c);
+  screen_put_char(c);
   return c;
 }
 
