@@ -90,7 +90,8 @@ DEVICE_T* find_device(const char* name);
 // Empties the registry (the records are freed).
 void clear_devices();
 
-// FILE, CON, SPOOL, LST, DIRECT, SPOOLDIRECT and NUL, in this order.
+// FILE, CON, SPOOL, LST, DIRECT, SPOOLDIRECT and NUL, in this order; the screen printout
+// then writes through channels.
 void register_standard_devices();
 
 // The DIR device (QXRUN's start).

@@ -47,7 +47,7 @@ const CRIT_SCREEN_T fake_screen = {
     [] {},
     fake_read_key,
     [] {},
-    [] { return 0; },
+    [] { return 1; },
 };
 
 struct CritTest : ::testing::Test {
