@@ -15,10 +15,13 @@ namespace {
 
 bool is_char(int16_t c) { return c >= 0 && c <= 255; }
 
-// The console line being handed over, as DOS console input gave it: the edited text, CR, LF.
+// The console line being handed over, as DOS console input gave it in text mode: the edited
+// text and a line feed.
 std::string console_line;
 size_t console_pos = 0;
 constexpr size_t CONSOLE_LINE_MAX = 255;
+
+int pending_byte = -1;  // a byte read after a CR that was not a LF
 
 void echo(int c) { screen_put_char(c); }
 
@@ -32,7 +35,7 @@ bool edit_console_line() {
     if (b == 13 || b == 10) {
       echo(13);
       echo(10);
-      console_line += "\r\n";
+      console_line += '\n';
       return true;
     }
     if (b == 8 || b == 127) {
@@ -69,10 +72,21 @@ int console_byte(CHANNEL_T* ch) {
     }
     c = static_cast<unsigned char>(console_line[console_pos++]);
   } else {
+    // Text-mode input: CR LF arrives as LF.
     unsigned char b = 0;
-    if (plat::read_stdin_byte(&b) <= 0) {
+    if (pending_byte >= 0) {
+      b = static_cast<unsigned char>(pending_byte);
+      pending_byte = -1;
+    } else if (plat::read_stdin_byte(&b) <= 0) {
       ch->status = 1;
       return 26;
+    }
+    if (b == 13) {
+      unsigned char next = 0;
+      if (plat::read_stdin_byte(&next) > 0) {
+        if (next == 10) b = 10;
+        else pending_byte = next;
+      }
     }
     c = b;
   }
