@@ -124,7 +124,6 @@ TEST_F(ChannelTest, NameGrammarTable) {
   open_channel(ch.get(), huge.c_str(), CHANNEL_INPUT);
   EXPECT_EQ(error_number(), 33);
   EXPECT_EQ(ch->status, 1);
-  clear_devices();
 }
 
 TEST_F(ChannelTest, ClosedChannelReportsOnceThenEndsOrSwallows) {
