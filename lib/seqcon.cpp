@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/seqdev.h"
+#include "lib/dmdsetup.h"
 #include "lib/screen.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
@@ -90,7 +91,7 @@ int console_byte(CHANNEL_T* ch) {
     }
     c = b;
   }
-  if (ch->text_mode != TEXT_BINARY) c &= channel_char_mask;
+  if (ch->text_mode != TEXT_BINARY) c &= char_mask;
   if (is_char(ch->eof_char) && c == ch->eof_char) ch->status = 1;
   return c;
 }

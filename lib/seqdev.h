@@ -72,7 +72,6 @@ extern uint8_t channel_last_status;
 extern int16_t channel_points;     // POINTS
 extern char* channel_type_face;    // FONT (heap copy) or null
 extern uint16_t channel_default_width;  // maximum string length: 2047 in QXRUN, 2048 in tools
-extern uint16_t channel_char_mask;      // characters read in text modes are masked with it
 // Called with the file's name after a SPOOL or SPOOLDIRECT channel is closed. Default: none.
 extern void (*channel_closed_file_hook)(const char* name);
 
