@@ -63,7 +63,7 @@ bool find_by_number(FCB_T* f, int mode, bool clear, bool* read_any) {
     }
     if ((mode == FIND_LT || mode == FIND_LE || mode == FIND_GE) && num > fcb_long(f, H_HIGHEST)) {
       lock_all_files();
-      bool ok = !error_pending() && refresh_header(f);
+      bool ok = !error_pending() && refresh_header(f) == 0;
       unlock_all_files();
       if (!ok) return false;
       if (num > fcb_long(f, H_HIGHEST)) {

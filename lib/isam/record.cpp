@@ -110,7 +110,7 @@ bool read_record(FCB_T* f) {
   fcb_set_byte(f, H_ACTIVE, 0);
   if (n > fcb_long(f, H_HIGHEST)) {
     lock_all_files();
-    bool ok = !error_pending() && refresh_header(f);
+    bool ok = !error_pending() && refresh_header(f) == 0;
     unlock_all_files();
     if (!ok) return false;
   }
@@ -161,7 +161,7 @@ bool write_record(FCB_T* f, int mode) {
   bool from_chain = false;
   int32_t highest = fcb_long(f, H_HIGHEST);
   if (ok && mode == 1) {
-    ok = refresh_header(f);
+    ok = refresh_header(f) == 0;
     highest = fcb_long(f, H_HIGHEST);
     int32_t chain = fcb_long(f, H_DELETED_HEAD);
     if (chain != 0) {
@@ -246,7 +246,7 @@ bool write_record(FCB_T* f, int mode) {
     fcb_set_long(f, H_IN_USE, fcb_long(f, H_IN_USE) + 1);
     if (n > fcb_long(f, H_HIGHEST)) fcb_set_long(f, H_HIGHEST, n);
     fcb_set_long(f, H_CURRENT_RECORD, n);
-    ok = write_dynamic_header(f);
+    ok = write_dynamic_header(f) == 0;
   }
   fcb_set_byte(f, H_CHANGED, ok ? 0 : 1);
   fcb_set_byte(f, H_ACTIVE, ok ? 1 : 0);
@@ -454,10 +454,10 @@ bool delete_record_data(FCB_T* f) {
     return false;
   }
   lock_all_files();
-  bool ok = !error_pending() && refresh_header(f) && release_record_slot(f);
+  bool ok = !error_pending() && refresh_header(f) == 0 && release_record_slot(f);
   if (ok) {
     fcb_set_long(f, H_IN_USE, fcb_long(f, H_IN_USE) - 1);
-    ok = write_dynamic_header(f);
+    ok = write_dynamic_header(f) == 0;
   }
   unlock_all_files();
   fcb_set_long(f, H_CURRENT_RECORD, 0);

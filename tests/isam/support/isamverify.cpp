@@ -158,8 +158,9 @@ bool read_fixed_record(FCB_T* f, int32_t recno, uint8_t* buffer, bool* live, std
   const uint32_t n = uint32_t(recno);
   uint32_t place = len % 128 == 0 ? fcb_header_bytes(f) + n * len
                                   : fcb_header_bytes(f) + (n / rpb) * 512 + (n % rpb) * len;
-  const plat::FILE_OPS_T& ops = plat::file_ops();
-  if (ops.read_at(f->dat->handle, buffer, len, place) != int64_t(len)) {
+  int status = 255;
+  dbfile_read_at(f->dat, buffer, len, place, &status);
+  if (status != 0) {
     *problem = "record " + std::to_string(recno) + " cannot be read";
     return false;
   }
@@ -207,12 +208,20 @@ std::string verify_file_indexes(int n, RECORD_READER_T reader) {
     for (const auto& [key, ptr] : walk.entries)
       if (ptr == 0 || ptr > uint32_t(highest) || !live_record[ptr])
         return tag + "a key points at record " + std::to_string(ptr) + ", which is not live";
-    for (size_t k = 0; k < std::max(want.size(), walk.entries.size()); ++k) {
-      if (k >= walk.entries.size()) return tag + "record " + std::to_string(want[k].second) + " has no key";
-      if (k >= want.size()) return tag + "extra key for record " + std::to_string(walk.entries[k].second);
-      if (want[k] != walk.entries[k])
-        return tag + "entry " + std::to_string(k + 1) + " is for record " + std::to_string(walk.entries[k].second) +
-               " where record " + std::to_string(want[k].second) + "'s key belongs";
+    const auto& got = walk.entries;
+    size_t a = 0, b = 0;
+    while (a < want.size() || b < got.size()) {
+      if (a < want.size() && b < got.size() && want[a] == got[b]) {
+        ++a, ++b;
+      } else if (b == got.size() || (a < want.size() && want[a].first < got[b].first)) {
+        return tag + "record " + std::to_string(want[a].second) + " has no key";
+      } else if (a == want.size() || got[b].first < want[a].first) {
+        return tag + "entry " + std::to_string(b + 1) + " is a key that record " +
+               std::to_string(got[b].second) + " does not have";
+      } else {
+        return tag + "entry " + std::to_string(b + 1) + " is for record " + std::to_string(got[b].second) +
+               " where record " + std::to_string(want[a].second) + "'s key belongs";
+      }
     }
   }
   return "";
