@@ -171,6 +171,8 @@ void shutdown_at_exit() { shutdown_virtual_memory(); }
 
 }  // namespace
 
+void restore_ems_mapping() {}
+
 const char* swap_directory() {
   const char* tmp = std::getenv("TMP");
   return tmp && *tmp ? tmp : "";

@@ -181,6 +181,11 @@ TEST_F(IniTest, FileIsReadThroughAChannelAlongItsNameOrder) {
   EXPECT_EQ(natset().decimal_separator, ',');
 
   defaults();
+  unsetenv("QXINI");
+  setenv("HOME", std::string(POOL_NAME_SIZE, 'h').c_str(), 1);  // a name that cannot be held
+  read_ini_file(nullptr);
+  EXPECT_EQ(natset().decimal_separator, '.');
+
   read_ini_file(dir.file("missing.cfg").c_str());  // no file: no error
   EXPECT_FALSE(error_pending());
   EXPECT_EQ(natset().decimal_separator, '.');

@@ -228,6 +228,28 @@ TEST_F(ChannelTest, DirListsDotsFirstThenNamesSorted) {
   EXPECT_EQ(ch->status, 1);
 }
 
+TEST_F(ChannelTest, SeekInsideAWindowThatCannotMove) {
+  dir.write("x.txt", "");
+  open_channel(ch.get(), ("DIR:" + dir.path() + "/").c_str(), CHANNEL_INPUT);
+  int c = 0;
+  channel_get_char(ch.get(), &c);  // "[.]" ...
+  channel_get_char(ch.get(), &c);
+  EXPECT_EQ(c, '.');
+  channel_seek_in_buffer(ch.get(), 0);
+  EXPECT_EQ(channel_get_char(ch.get(), &c), '[');
+  channel_seek_in_buffer(ch.get(), -1);
+  EXPECT_EQ(ch->offset, ch->valid);
+  EXPECT_FALSE(error_pending());
+  channel_seek_in_buffer(ch.get(), 100000);
+  EXPECT_EQ(error_number(), 27);
+  clear_error();
+  CHANNEL_T* none = new CHANNEL_T;
+  channel_reset(none);
+  channel_seek_in_buffer(none, 0);
+  EXPECT_EQ(error_number(), 45);
+  delete none;
+}
+
 TEST_F(ChannelTest, LstReopensOnThePrinterChannelWithoutRecursion) {
   setenv("QXPRINTER", dir.file("printed.txt").c_str(), 1);
   open_channel(ch.get(), "LST:", CHANNEL_OUTPUT);
