@@ -42,18 +42,14 @@ void set_status(uint8_t* status, uint8_t value) {
 bool is_out_of_descriptors(int rc) { return rc == -EMFILE || rc == -ENFILE; }
 
 // Opens `name` with `mode`, closing least recently used files while descriptors run out. The
-// retry happens only when a file was actually closed. Critical errors are put to the handler.
+// retry happens only when a file was actually closed. A failed open is a plain failure: a
+// write-protected file already falls back to reading, and a device that cannot be opened
+// here is no medium to wait for.
 int open_with_room(const char* name, unsigned mode, int* read_only) {
-  int tries = 0;
   for (;;) {
     int rc = plat::file_ops().open(name, mode, read_only);
     if (rc >= 0) return rc;
-    if (is_out_of_descriptors(rc)) {
-      if (!file_pool_close_lru()) return rc;
-      continue;
-    }
-    if (critical_io_retry(rc, (mode & plat::OPEN_WRITE) != 0, name, &tries)) continue;
-    return rc;
+    if (!is_out_of_descriptors(rc) || !file_pool_close_lru()) return rc;
   }
 }
 
