@@ -177,8 +177,9 @@ const uint8_t* console_video_peek() {
 
 void console_set_leave_codes(const uint8_t* codes, size_t n) {
   CONSOLE_STATE_T& s = st();
+  if (!codes) n = 0;
   if (n > sizeof s.leave_codes - 1) n = sizeof s.leave_codes - 1;
-  std::memcpy(s.leave_codes, codes, n);
+  if (n > 0) std::memcpy(s.leave_codes, codes, n);
   s.leave_codes_n = n;
 }
 int console_video_cols() { return st().cols; }
