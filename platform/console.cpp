@@ -143,12 +143,36 @@ void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int
         }
       } else if (c == 0 && *row == r - 1 && *col == term_cols) {
         out->append("\r\n");
+      } else if (c == 0 && *row == r - 1 && *col == 0) {
+        out->push_back('\n');  // output processing is off: a line feed only goes down
       } else {
         append_cup(out, r, c);
       }
       if (cells[i + 1] != *attr) {
         append_sgr(out, cells[i + 1]);
         *attr = cells[i + 1];
+      }
+      // Blanks in one colour up to the row's end: erased in that colour (terminals erase
+      // with the current background) when that is shorter than sending them.
+      if (cells[i] == ' ') {
+        int end = c, changed = 0;
+        while (end < vc && cells[(size_t(r) * size_t(cols) + size_t(end)) * 2] == ' ' &&
+               cells[(size_t(r) * size_t(cols) + size_t(end)) * 2 + 1] == cells[i + 1]) {
+          size_t j = (size_t(r) * size_t(cols) + size_t(end)) * 2;
+          changed += shadow[j] != ' ' || shadow[j + 1] != cells[i + 1];
+          ++end;
+        }
+        if (end == vc && changed > 3) {
+          out->append("\x1b[K");
+          for (int k = c; k < vc; ++k) {
+            size_t j = (size_t(r) * size_t(cols) + size_t(k)) * 2;
+            shadow[j] = ' ';
+            shadow[j + 1] = cells[i + 1];
+          }
+          *row = r;
+          *col = c;
+          break;
+        }
       }
       append_cp850_utf8(out, cells[i]);
       shadow[i] = cells[i];
