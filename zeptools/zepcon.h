@@ -46,6 +46,9 @@ void con_close();
 // written so far is sent first.
 uint16_t con_read_key();
 
+// Puts `key` back: it is the next key read.
+void con_push_key(uint16_t key);
+
 // A key is waiting (it is not taken). Never waits, except for the short pause that tells a
 // lone Esc from the start of a key sequence.
 bool con_key_waiting();

@@ -304,6 +304,8 @@ uint16_t con_read_key() {
   }
 }
 
+void con_push_key(uint16_t key) { con.keys.push_front(key); }
+
 bool con_key_waiting() {
   if (!con.keys.empty()) return true;
   if (con.in.empty()) fill(0);

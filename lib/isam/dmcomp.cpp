@@ -156,9 +156,9 @@ bool build_code_table(const uint8_t lengths[256], const uint32_t codes[256], uin
   return true;
 }
 
-const uint8_t* standard_code_table() {
-  static const struct STANDARD_T {
-    uint8_t table[CODE_TABLE_SIZE];
+CODE_TABLE_T* standard_code_table_block() {
+  static struct STANDARD_T {
+    CODE_TABLE_T block;
     STANDARD_T() {
       uint8_t lengths[256];
       uint32_t codes[256];
@@ -166,11 +166,13 @@ const uint8_t* standard_code_table() {
         lengths[s] = standard_codes[s].length;
         codes[s] = standard_codes[s].code;
       }
-      build_code_table(lengths, codes, table);
+      build_code_table(lengths, codes, block.bytes);
     }
   } standard;
-  return standard.table;
+  return &standard.block;
 }
+
+const uint8_t* standard_code_table() { return standard_code_table_block()->bytes; }
 
 void code_of(const uint8_t* table, uint8_t b, int* length, uint32_t* code) {
   int l = table[CT_LENGTH + b];

@@ -17,6 +17,11 @@ constexpr size_t CT_NEXT1 = 1536;  // node reached on a 1 bit, 0 when the bit en
 constexpr size_t CT_LEAF0 = 1792;  // byte decoded when a 0 bit ends a code at the node
 constexpr size_t CT_LEAF1 = 2048;  // byte decoded when a 1 bit ends a code at the node
 
+// A code table as a file control block holds it.
+struct CODE_TABLE_T {
+  uint8_t bytes[CODE_TABLE_SIZE];
+};
+
 // Bit 15 of a stored form's length word (and of dmcomp_measure's result): bit-coded data.
 constexpr uint16_t DMCOMP_BITCODED = 0x8000;
 // The largest stored form (length word included) that the 15-bit length word can carry.
@@ -24,6 +29,7 @@ constexpr size_t DMCOMP_MAX_STORED = 0x7FFF;
 
 // The built-in STANDARD table: code lengths and codes as given, decoding arrays built once.
 const uint8_t* standard_code_table();
+CODE_TABLE_T* standard_code_table_block();
 
 // Fills `table` (CODE_TABLE_SIZE bytes) from per-byte code lengths (0 = the byte has no code,
 // else 1..32) and codes (the code's bits as a binary number, first bit most significant).

@@ -30,3 +30,47 @@ int lock_handle(int handle, int64_t offset, int64_t length, int kind, bool try_o
 void unlock_handle(int handle, int64_t offset, int64_t length);
 
 }  // namespace qx
+
+namespace qx {
+
+struct DBFILE_T;
+struct FCB_T;
+
+// In multi-user mode: pins the file (a file holding a lock is never closed by the pool; pins
+// count, so the file stays pinned until its last lock goes) and takes a lock on `length`
+// bytes at `offset`, waiting until it is granted (a read lock when the file is open for
+// reading only). False with error 7 when the file has no handle (nothing is locked then).
+// Outside multi-user mode: nothing, true.
+bool lock_bytes(DBFILE_T* p, int64_t offset, int64_t length);
+
+// The same with one attempt only: false without an error when the lock is held elsewhere.
+bool try_lock_bytes(DBFILE_T* p, int64_t offset, int64_t length);
+
+// In multi-user mode: releases the lock and one pin of the file.
+void unlock_bytes(DBFILE_T* p, int64_t offset, int64_t length);
+
+// One byte at `offset`.
+bool lock_range(DBFILE_T* p, int64_t offset);
+void unlock_range(DBFILE_T* p, int64_t offset);
+
+// The offset of the lock-all byte of an open data file: header size + 1.
+int64_t lock_all_offset(FCB_T* f);
+
+// When multi-user and not yet held: locks the lock-all byte of every open data file without
+// mode flag 0x02, in file-number order; the call is counted in every case. False with error 7
+// pending when a lock could not be taken (what this call took is given back).
+bool lock_all_files();
+
+// Counts one lock-all call back; when none is left (in multi-user mode), unlocks the lock-all
+// byte of every such file and clears its read-under-lock mark. Returns `pass`.
+int unlock_all_files(int pass = 0);
+
+// A file opened while lock-all is held gets its lock-all lock at once, without waiting (two
+// programs holding lock-all on different files must not wait for each other). False with
+// error 7 when it is refused or cannot be taken.
+bool lock_new_file(FCB_T* f);
+
+// Re-read check switch: on unless QXREREADOPT was present at start-up; programs may set it.
+extern uint8_t reread_check;
+
+}  // namespace qx

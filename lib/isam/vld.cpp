@@ -3,11 +3,14 @@
 #include "lib/isam/vld.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lib/bytes.h"
 #include "lib/errstat.h"
 #include "lib/isam/dmcomp.h"
+#include "lib/isam/lock.h"
+#include "lib/isam/recordio.h"
 
 namespace qx {
 
@@ -17,10 +20,10 @@ constexpr size_t FREE_HEADER = 8;      // zero word, class word, next free chunk
 constexpr uint32_t ONE_WRITE_LIMIT = 4096;
 
 // A free chunk's header at `offset`: true when it reads, its first word is 0 and its class k.
-bool free_head_ok(VLD_FILE_T* file, const VLD_HEADER_T& h, uint32_t offset, int k, uint32_t* next) {
+bool free_head_ok(DBFILE_T* file, const VLD_HEADER_T& h, uint32_t offset, int k, uint32_t* next) {
   if (offset < VLD_HEADER_SIZE || uint64_t(offset) + vld_size(k) > h.value[0]) return false;
   uint8_t b[FREE_HEADER];
-  if (!vld_file_read(file, b, sizeof b, offset)) return false;
+  if (!file_read_all(file, b, sizeof b, offset)) return false;
   if (get_le16(b) != 0 || get_le16(b + 2) != k) return false;
   *next = get_le32(b + 4);
   return true;
@@ -52,10 +55,10 @@ uint32_t vld_size(int k) {
   return 512 * uint32_t(k) - 17408;
 }
 
-VLD_HEADER_T vld_read_header(VLD_FILE_T* file) {
+VLD_HEADER_T vld_read_header(DBFILE_T* file) {
   VLD_HEADER_T h;
   uint8_t b[VLD_HEADER_SIZE];
-  if (!vld_file_read(file, b, sizeof b, 0)) {
+  if (!file_read_all(file, b, sizeof b, 0)) {
     h = VLD_HEADER_T{};
     h.value[0] = VLD_FIRST_CHUNK;
     return h;
@@ -64,17 +67,17 @@ VLD_HEADER_T vld_read_header(VLD_FILE_T* file) {
   return h;
 }
 
-bool vld_write_header(VLD_FILE_T* file, const VLD_HEADER_T& header) {
+bool vld_write_header(DBFILE_T* file, const VLD_HEADER_T& header) {
   uint8_t b[VLD_HEADER_SIZE];
   for (int i = 0; i < 128; i++) put_le32(b + 4 * i, header.value[i]);
-  if (!vld_file_write(file, b, sizeof b, 0)) {
+  if (!file_write_all(file, b, sizeof b, 0)) {
     set_error(6);
     return false;
   }
   return true;
 }
 
-uint32_t vld_store(VLD_FILE_T* file, const uint8_t* form) {
+uint32_t vld_store(DBFILE_T* file, const uint8_t* form) {
   uint32_t n = get_le16(form) & 0x7FFF;
   if (n < 2) {
     set_error(9);
@@ -133,7 +136,7 @@ uint32_t vld_store(VLD_FILE_T* file, const uint8_t* form) {
     std::vector<uint8_t> b(rest + n, 0);
     for (const PIECE_T& p : pieces) put_free_header(b.data() + (p.offset - chunk), p.k, p.next);
     std::memcpy(b.data() + rest, form, n);
-    if (!vld_file_write(file, b.data(), b.size(), chunk)) {
+    if (!file_write_all(file, b.data(), b.size(), chunk)) {
       set_error(9);
       return 0;
     }
@@ -141,12 +144,12 @@ uint32_t vld_store(VLD_FILE_T* file, const uint8_t* form) {
     for (const PIECE_T& p : pieces) {
       uint8_t fh[FREE_HEADER];
       put_free_header(fh, p.k, p.next);
-      if (!vld_file_write(file, fh, sizeof fh, p.offset)) {
+      if (!file_write_all(file, fh, sizeof fh, p.offset)) {
         set_error(8);
         return 0;
       }
     }
-    if (!vld_file_write(file, form, n, place)) {
+    if (!file_write_all(file, form, n, place)) {
       set_error(9);
       return 0;
     }
@@ -155,14 +158,14 @@ uint32_t vld_store(VLD_FILE_T* file, const uint8_t* form) {
   return place;
 }
 
-size_t vld_read(VLD_FILE_T* file, uint32_t offset, uint8_t* out) {
+size_t vld_read(DBFILE_T* file, uint32_t offset, uint8_t* out) {
   uint8_t w[2];
-  if (offset < VLD_HEADER_SIZE || !vld_file_read(file, w, 2, offset)) {
+  if (offset < VLD_HEADER_SIZE || !file_read_all(file, w, 2, offset)) {
     set_error(8);
     return 0;
   }
   size_t n = get_le16(w) & 0x7FFF;
-  if (n < 2 || !vld_file_read(file, out, n, offset)) {
+  if (n < 2 || !file_read_all(file, out, n, offset)) {
     set_error(8);
     return 0;
   }
@@ -172,9 +175,9 @@ size_t vld_read(VLD_FILE_T* file, uint32_t offset, uint8_t* out) {
 namespace {
 
 // The stored length at `offset`, 0 with error 8 when unreadable or not a stored form.
-uint32_t stored_length(VLD_FILE_T* file, uint32_t offset) {
+uint32_t stored_length(DBFILE_T* file, uint32_t offset) {
   uint8_t w[2];
-  if (offset < VLD_HEADER_SIZE || !vld_file_read(file, w, 2, offset)) {
+  if (offset < VLD_HEADER_SIZE || !file_read_all(file, w, 2, offset)) {
     set_error(8);
     return 0;
   }
@@ -185,28 +188,28 @@ uint32_t stored_length(VLD_FILE_T* file, uint32_t offset) {
 
 }  // namespace
 
-bool vld_free(VLD_FILE_T* file, uint32_t offset) {
+bool vld_free(DBFILE_T* file, uint32_t offset) {
   uint32_t n = stored_length(file, offset);
   if (n == 0) return false;
   int k = vld_class(n);
   VLD_HEADER_T h = vld_read_header(file);
   uint8_t fh[FREE_HEADER];
   put_free_header(fh, k, h.value[k]);
-  if (!vld_file_write(file, fh, sizeof fh, offset)) {
+  if (!file_write_all(file, fh, sizeof fh, offset)) {
     set_error(8);
     return false;
   }
   h.value[k] = offset;
   uint8_t b[VLD_HEADER_SIZE];
   for (int i = 0; i < 128; i++) put_le32(b + 4 * i, h.value[i]);
-  if (!vld_file_write(file, b, sizeof b, 0)) {
+  if (!file_write_all(file, b, sizeof b, 0)) {
     set_error(8);
     return false;
   }
   return true;
 }
 
-uint32_t vld_rewrite(VLD_FILE_T* file, const uint8_t* form, uint32_t old_offset) {
+uint32_t vld_rewrite(DBFILE_T* file, const uint8_t* form, uint32_t old_offset) {
   uint32_t old_n = stored_length(file, old_offset);
   if (old_n == 0) return 0;
   uint32_t n = get_le16(form) & 0x7FFF;
@@ -215,7 +218,7 @@ uint32_t vld_rewrite(VLD_FILE_T* file, const uint8_t* form, uint32_t old_offset)
     return 0;
   }
   if (vld_class(old_n) == vld_class(n)) {
-    if (!vld_file_write(file, form, n, old_offset)) {
+    if (!file_write_all(file, form, n, old_offset)) {
       set_error(9);
       return 0;
     }
@@ -227,6 +230,52 @@ uint32_t vld_rewrite(VLD_FILE_T* file, const uint8_t* form, uint32_t old_offset)
   // pending) but the caller must still point the record at the new chunk.
   vld_free(file, old_offset);
   return offset;
+}
+
+}  // namespace qx
+
+namespace qx {
+
+// The record store of a file being opened (the open's hook): the .VLD and the code table of
+// STANDARD or CUSTOM compression. Since the file joins the open files here, it also takes its
+// share of a lock-all lock that the program holds.
+int open_record_store(FCB_T* f) {
+  if (!lock_new_file(f)) return 1;
+  int c = fcb_compression(f);
+  if (c == 0) return 0;
+  std::string name = std::string(f->root) + ".VLD";
+  auto* vld = new DBFILE_T;
+  if (dbfile_open(vld, name.c_str()) != 0) {
+    delete vld;
+    set_error(85);
+    return 1;
+  }
+  f->vld = vld;
+  if (c == 2) {
+    f->code_table = standard_code_table_block();
+  } else if (c == 3) {
+    std::vector<uint8_t> form(DMCOMP_MAX_STORED);
+    bool was = error_pending();
+    size_t n = vld_read(vld, fcb_u32(f, H_CODE_TABLE_OFFSET), form.data());
+    if (!was && error_pending()) clear_error();
+    if (n != CODE_TABLE_SIZE + 2 || (get_le16(form.data()) & DMCOMP_BITCODED)) {
+      set_error(85);
+      return 1;
+    }
+    auto* table = new CODE_TABLE_T;
+    std::memcpy(table->bytes, form.data() + 2, CODE_TABLE_SIZE);
+    f->code_table = table;
+  }
+  return 0;
+}
+
+void close_record_store(FCB_T* f) {
+  if (f->code_table && f->code_table != standard_code_table_block()) delete f->code_table;
+  f->code_table = nullptr;
+  if (!f->vld) return;
+  if (dbfile_close(f->vld) != 0) set_error(80);
+  delete f->vld;
+  f->vld = nullptr;
 }
 
 }  // namespace qx

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/isam/vldfile.h"
+#include "lib/isam/dbfile.h"
 
 namespace qx {
 
@@ -24,27 +24,27 @@ uint32_t vld_size(int k);
 
 // The store's header; when it cannot be read (or is not a whole header), a new one (end of
 // space 1024, empty lists). Sets no error.
-VLD_HEADER_T vld_read_header(VLD_FILE_T* file);
+VLD_HEADER_T vld_read_header(DBFILE_T* file);
 
 // Writes the header back. False with error 6 when the write fails.
-bool vld_write_header(VLD_FILE_T* file, const VLD_HEADER_T& header);
+bool vld_write_header(DBFILE_T* file, const VLD_HEADER_T& header);
 
 // Stores the stored form `form` (its length word gives its size) in a free chunk of its
 // class, a split larger one or a chunk appended at the end. Returns the chunk's offset, or 0:
 // error 9 when the form is not written, 8 when a free piece's header is not written, 6 when
 // the header is not written. On failure the header on disk is left as it was.
 // REQUIRES: the caller holds the lock that serialises changes of the file (lock-all).
-uint32_t vld_store(VLD_FILE_T* file, const uint8_t* form);
+uint32_t vld_store(DBFILE_T* file, const uint8_t* form);
 
 // Reads the stored form at `offset` (length word and data) into `out` (at least
 // DMCOMP_MAX_STORED bytes). Returns its length, or 0 with error 8 when the length word is zero
 // or less than 2, or the read fails.
-size_t vld_read(VLD_FILE_T* file, uint32_t offset, uint8_t* out);
+size_t vld_read(DBFILE_T* file, uint32_t offset, uint8_t* out);
 
 // Puts the chunk at `offset` at the head of its class's free list. False with error 8 when
 // the chunk's length word cannot be read or is zero, or a write fails.
 // REQUIRES: the caller holds lock-all.
-bool vld_free(VLD_FILE_T* file, uint32_t offset);
+bool vld_free(DBFILE_T* file, uint32_t offset);
 
 // Replaces the form at `old_offset` by `form`: in place when both fall into one class, else
 // stored anew and the old chunk freed. Returns the new offset, or 0 on failure (error 8 when
@@ -52,6 +52,6 @@ bool vld_free(VLD_FILE_T* file, uint32_t offset);
 // write fails). When the form was stored anew but the old chunk could not be freed, the new
 // offset is returned with error 8 pending: the record must still be pointed at it.
 // REQUIRES: the caller holds lock-all.
-uint32_t vld_rewrite(VLD_FILE_T* file, const uint8_t* form, uint32_t old_offset);
+uint32_t vld_rewrite(DBFILE_T* file, const uint8_t* form, uint32_t old_offset);
 
 }  // namespace qx

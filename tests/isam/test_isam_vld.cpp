@@ -40,7 +40,7 @@ class IsamVld : public ::testing::Test {
  protected:
   FakeFiles fake;
   FILE_OPS_T ops;
-  VLD_FILE_T file;
+  DBFILE_T file;
   void SetUp() override {
     base_ops = &fake.ops();
     ops = fake.ops();
@@ -49,14 +49,13 @@ class IsamVld : public ::testing::Test {
     fake.install();
     set_file_ops(&ops);
     clear_error();
-    file.handle = file_ops().open("T.VLD", OPEN_READ_WRITE | OPEN_CREATE, nullptr);
-    ASSERT_GE(file.handle, 0);
+    ASSERT_EQ(dbfile_create(&file, "T.VLD"), 0);
     VLD_HEADER_T h;
     h.value[0] = VLD_FIRST_CHUNK;
     ASSERT_TRUE(vld_write_header(&file, h));
   }
   void TearDown() override {
-    file_ops().close(file.handle);
+    dbfile_close(&file);
     writes_left = -1;
     clear_error();
   }

@@ -502,9 +502,20 @@ void Assembler::expr_line() {
       else if (c == VT_INDICATOR) {
         bool neg = punct('!');
         expr_.variable(c, uint16_t(integer(0, 127) | (neg ? 0x80 : 0)));
-      } else expr_.variable(c, data_offset());
+      } else {
+        // Strings are addressed by their operand offset, numbers, dates and reals by their
+        // first byte (one before the operand offset).
+        bool named = peek().kind == T_PUNCT && peek().punct == '$';
+        uint16_t o = data_offset();
+        expr_.variable(c, uint16_t(named && c != VT_STRING ? o - 1 : o));
+      }
       break;
-    case G_STORED: expr_.stored(c, data_offset()); break;
+    case G_STORED: {
+      bool named = peek().kind == T_PUNCT && peek().punct == '$';
+      uint16_t o = data_offset();
+      expr_.stored(c, uint16_t(named ? o - 1 : o));  // the code's first byte
+      break;
+    }
   }
   done();
 }

@@ -14,11 +14,14 @@ bool read_file(const char* name, std::string& text) {
   const auto& ops = qx::plat::file_ops();
   int h = ops.open(name, qx::plat::OPEN_READ, nullptr);
   if (h < 0) return false;
-  int64_t size = ops.size(h);
-  bool ok = size >= 0;
-  if (ok) {
-    text.assign(size_t(size), '\0');
-    ok = ops.read_at(h, text.data(), size_t(size), 0) == size;
+  text.clear();
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    int64_t n = ops.read_at(h, buf, sizeof buf, int64_t(text.size()));
+    if (n < 0) { ok = false; break; }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
   }
   ops.close(h);
   return ok;

@@ -349,6 +349,16 @@ int ProgramBuilder::add_indicator(uint8_t target, bool negate, uint8_t operation
   return add(word, op1, op2, std::move(conditions));
 }
 
+int ProgramBuilder::add_sort_text(int n, const std::string& text) {
+  if (n < 0 || n > 19) problem("QXSORT static text number " + num(n) + " outside 0..19");
+  return add(1, op_int(n), op_data(add_string(int(text.size()), text), SC_STRING, VT_STRING));
+}
+
+int ProgramBuilder::add_sort_error_text(int n, const std::string& text) {
+  if (n < 500 || n > 549) problem("QXSORT error text number " + num(n) + " outside 500..549");
+  return add(2, op_int(n), op_data(add_string(int(text.size()), text), SC_STRING, VT_STRING));
+}
+
 void ProgramBuilder::add_symbol(const std::string& name, const std::string& value, int number) {
   for (const Symbol& s : symbols_)
     if (s.name == name) problem("symbol " + name + " defined twice");
@@ -449,23 +459,17 @@ bool ProgramBuilder::build(std::vector<uint8_t>& out) {
   size_t nw = windows_.size();
   std::vector<int> wrow(nw, 0), wcol(nw, 0), wlen(nw, 0);
   std::vector<int> first(pages_.size()), last(pages_.size());
-  int prev_page = 0;
-  for (size_t w = 0; w < nw; ++w) {
-    int p = windows_[w].page;
-    if (p < prev_page) problem("window " + num(long(w + 1)) + " of page " + num(p) + " follows windows of page " + num(prev_page));
-    if (p != prev_page && w > 0 && p > prev_page) {
-      for (size_t v = 0; v < w; ++v)
-        if (windows_[v].page == p) problem("windows of page " + num(p) + " are not contiguous");
-    }
-    prev_page = p;
-  }
   int next_first = 1;
   for (size_t p = 0; p < pages_.size(); ++p) {
     int f = 0, l = -1;
     for (size_t w = 0; w < nw; ++w)
       if (windows_[w].page == int(p + 1)) { if (f == 0) f = int(w + 1); l = int(w + 1); }
+    int count = 0;
+    for (size_t w = 0; w < nw; ++w) count += windows_[w].page == int(p + 1);
     if (f == 0) { f = next_first; l = next_first - 1; }
     else next_first = l + 1;
+    if (count != l - f + 1)
+      problem("windows of page " + num(long(p + 1)) + " are not numbered one after the other");
     first[p] = f;
     last[p] = l;
     if (pages_[p].text_page_length < 0) place_page_windows(int(p + 1), wrow, wcol, wlen);
@@ -527,9 +531,22 @@ bool ProgramBuilder::build(std::vector<uint8_t>& out) {
       case SC_REAL: fits = v >= 1 && v - 1 + 8 <= dsize; break;
       case SC_EXPRESSION: {
         fits = v >= 1 && v - 1 < dsize;
-        std::string why;
-        if (fits && !check_code(data.data() + v - 1, dsize - (v - 1), last_instr, &why, nullptr))
-          problem(where + ": stored expression at " + num(long(v)) + ": " + why);
+        // The expression and every stored expression it runs in turn.
+        std::vector<size_t> todo = {v - 1}, seen;
+        while (fits && !todo.empty()) {
+          size_t start = todo.back();
+          todo.pop_back();
+          if (std::find(seen.begin(), seen.end(), start) != seen.end()) continue;
+          seen.push_back(start);
+          std::string why;
+          std::vector<size_t> more;
+          CodeArea_T area{data.data(), dsize, &more};
+          if (!check_code(data.data() + start, dsize + 1 - start, last_instr, &why, nullptr, &area)) {
+            problem(where + ": stored expression at " + num(long(start + 1)) + ": " + why);
+            break;
+          }
+          todo.insert(todo.end(), more.begin(), more.end());
+        }
         break;
       }
       case SC_WINDOW_TEXT: case SC_WINDOW_NUMBER: case SC_WINDOW_REAL:
@@ -557,7 +574,9 @@ bool ProgramBuilder::build(std::vector<uint8_t>& out) {
       check_offsets(code[i].op1, where + " operand 1");
       check_offsets(code[i].op2, where + " operand 2");
     }
-    if (tool_ != TOOL_NONE && (cmd >> 6) != 17 && cmd != 134)
+    if (tool_ == TOOL_QXSORT && cmd != 1 && cmd != 2 && cmd != 134 && cmd != 456 && cmd != 457)
+      problem(where + ": command " + num(cmd) + " is not a QXSORT start-up line (1, 2, 134, 456 and 457 only)");
+    else if (tool_ != TOOL_NONE && tool_ != TOOL_QXSORT && (cmd >> 6) != 17 && cmd != 134)
       problem(where + ": command " + num(cmd) + " is not a tool start-up line (object commands and 134 only)");
   }
   // Argument lists: walk the area list by list (the data area holds other items too, so only

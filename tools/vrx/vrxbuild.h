@@ -82,8 +82,9 @@ struct Window_T {
   uint16_t data = 0;          // data-area offset of the total variable, check list or range
 };
 
-// Tools whose UI programs the builder can write: their compiler revisions, and the check
-// that start-up lines use only the object commands and command 134.
+// Tools whose UI programs the builder can write: their compiler revisions, and the check of
+// the start-up lines: object commands and command 134 for QXQUERY and QXMAINT; commands 1
+// (static text), 2 (error text), 134, 456 and 457 for QXSORT.
 enum Tool { TOOL_NONE = 0, TOOL_QXQUERY = 111, TOOL_QXMAINT = 104, TOOL_QXSORT = 103 };
 
 class ProgramBuilder {
@@ -150,6 +151,11 @@ class ProgramBuilder {
   // Indicator command (bit 14): target indicator, negation, operation 0..63.
   int add_indicator(uint8_t target, bool negate, uint8_t operation, Operand_T op1,
                     Operand_T op2, std::vector<uint8_t> conditions = {});
+
+  // QXSORT's text tables: static text n (0..19) and error text n (500..549), as start-up
+  // lines 1 and 2 whose operand 2 is a string constant of the data area.
+  int add_sort_text(int n, const std::string& text);
+  int add_sort_error_text(int n, const std::string& text);
 
   // Debug symbols: a name with its value text; number >= 0 enters it in the number table.
   void add_symbol(const std::string& name, const std::string& value, int number = -1);

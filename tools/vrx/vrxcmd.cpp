@@ -8,6 +8,8 @@ namespace {
 struct Row { uint16_t command; const char* name; };
 
 const Row kCommands[] = {
+    // QXSORT's start-up lines: static text, error text
+    {1, "sort.text"}, {2, "sort.error"},
     // control (group 1)
     {64, "stop"}, {65, "goto"}, {66, "gosub"}, {67, "return"}, {68, "trace"},
     {69, "chain"}, {70, "keywait"}, {71, "error"}, {72, "clearerr"}, {73, "run"},

@@ -232,7 +232,7 @@ std::vector<uint8_t> Expr::bytes() const {
 // ---- the checker ----
 
 bool check_code(const uint8_t* p, size_t n, int last_instruction, std::string* why,
-                size_t* length) {
+                size_t* length, const CodeArea_T* area) {
   auto fail = [&](size_t at, const std::string& text) {
     if (why) *why = text + " at word " + std::to_string(at);
     return false;
@@ -284,6 +284,19 @@ bool check_code(const uint8_t* p, size_t n, int last_instruction, std::string* w
       int label = get_le16s(p + 2 * (i + 1));
       if (label < 0 || label > last_instruction)
         return fail(i, "user function label " + std::to_string(label) + " out of range");
+    }
+    if (area && info.grouped && (w >> 3) == G_VARIABLE && info.column != VT_INTEGER &&
+        info.column != VT_INDICATOR) {
+      size_t o = get_le16(p + 2 * (i + 1));
+      bool fits = info.column == VT_STRING
+                      ? o >= 1 && o <= area->size && o + area->data[o - 1] <= area->size
+                      : o + (info.column == VT_REAL ? 8 : 12) <= area->size + 1;
+      if (!fits) return fail(i, "constant at " + std::to_string(o) + " lies outside the data area");
+    }
+    if (area && info.grouped && (w >> 3) == G_STORED) {
+      size_t o = get_le16(p + 2 * (i + 1));
+      if (o >= area->size) return fail(i, "stored expression at " + std::to_string(o) + " lies outside the data area");
+      if (area->stored) area->stored->push_back(o);
     }
     if (info.inline_kind == INLINE_JUMP) {
       int op = w - 224;

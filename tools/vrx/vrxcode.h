@@ -62,7 +62,11 @@ class Expr {
   void send(uint8_t column, uint16_t message);
   void call(uint8_t column, int label_id);
   void operand(uint8_t column, uint16_t value, uint8_t type, int label_id = -1);
+  // Group 6: column 0 a string's operand offset (length byte before it); columns 1, 2, 5
+  // the byte offset where the number or real begins (its operand offset - 1); column 3 an
+  // integer-variable number; column 6 an indicator reference (bit 7 negates).
   void variable(uint8_t column, uint16_t word);
+  // Group 7: the byte offset where the stored expression's code begins (operand offset - 1).
   void stored(uint8_t column, uint16_t offset);
   void group(uint8_t g, uint8_t column);  // groups without inline data (8..31)
   void single(uint8_t op);                // single operations without inline data
@@ -85,11 +89,20 @@ class Expr {
   std::vector<std::string> problems_;
 };
 
+// The data area that code lives in, for checking the offsets of groups 6 and 7.
+struct CodeArea_T {
+  const uint8_t* data = nullptr;
+  size_t size = 0;                       // the area's size (it is read as size + 1 bytes)
+  std::vector<size_t>* stored = nullptr; // receives the first byte of each group-7 target
+};
+
 // Walks code at `p` (at most `n` bytes) as the expression machine runs it: every word valid,
 // inline data inside the area, jumps forward onto operation starts within the code, the
 // stack depth never below 0 and 0 at the end word, equal on every path. Labels of group 4
-// must lie in 0..last_instruction. On success returns true and the code's length in bytes.
+// must lie in 0..last_instruction. With `area`, the constants of group 6 and the stored
+// expressions of group 7 must lie inside it. On success returns true and the code's length
+// in bytes.
 bool check_code(const uint8_t* p, size_t n, int last_instruction, std::string* why,
-                size_t* length);
+                size_t* length, const CodeArea_T* area = nullptr);
 
 }  // namespace qx::vrx

@@ -14,9 +14,15 @@ int main(int argc, char** argv) {
   }
   const auto& ops = qx::plat::file_ops();
   int h = ops.open(argv[1], qx::plat::OPEN_READ, nullptr);
-  int64_t size = h >= 0 ? ops.size(h) : -1;
-  std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
-  bool ok = size >= 0 && ops.read_at(h, bytes.data(), bytes.size(), 0) == size;
+  std::vector<uint8_t> bytes;
+  bool ok = h >= 0;
+  uint8_t buf[65536];
+  while (ok) {
+    int64_t n = ops.read_at(h, buf, sizeof buf, int64_t(bytes.size()));
+    if (n < 0) ok = false;
+    else if (n == 0) break;
+    else bytes.insert(bytes.end(), buf, buf + n);
+  }
   if (h >= 0) ops.close(h);
   if (!ok) {
     std::fprintf(stderr, "vrxdump: cannot read %s\n", argv[1]);
