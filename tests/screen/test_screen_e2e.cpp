@@ -85,6 +85,35 @@ TEST_F(ScreenE2E, TwoWindowsAndAFieldEdit) {
   expect_terminal_as_before();
 }
 
+TEST_F(ScreenE2E, TheAnsiEntryDrivesTheTerminalByItsCodes) {
+  // Record 0 becomes the ANSI/xterm entry (entry 2, slot 3), its reserved block kept.
+  std::string file = home.read("termlist.cfg");
+  file.replace(92, 864 - 92, file.substr(3 * 1024 + 92, 864 - 92));
+  home.write("termlist.cfg", file);
+  ASSERT_TRUE(start({}));
+  ASSERT_TRUE(pty.wait_for_text("Front window")) << pty.screen_text();
+  pty.settle();
+  EXPECT_EQ(pty.row_text(2).substr(4, 12), " Back window");
+  EXPECT_TRUE(pty.cell(6, 21).reverse);   // highlighted: the entry's reverse video
+  EXPECT_FALSE(pty.cell(2, 5).reverse);
+  // Keys arrive as the terminal sends them and go through the entry's key table.
+  pty.send("ab");
+  pty.settle(100);
+  pty.send("\x1b[D");
+  pty.settle(100);
+  pty.send("X\r");
+  ASSERT_TRUE(pty.wait_for_text("You typed: aX")) << pty.screen_text();
+  pty.send("x");
+  EXPECT_EQ(pty.wait_exit(), 0);
+  struct termios now;
+  ASSERT_TRUE(pty.current_settings(&now));
+  EXPECT_TRUE(qx::test::same_terminal_modes(pty.initial_settings(), now));
+  EXPECT_TRUE(pty.cursor_visible());
+  expect_mouse_off();
+  const std::string& out = pty.output();
+  EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1049h"));  // the entry's leave codes
+}
+
 TEST_F(ScreenE2E, SigtermGivesTheTerminalBack) {
   ASSERT_TRUE(start({"wait"}));
   ASSERT_TRUE(pty.wait_for_text("Front window")) << pty.screen_text();
