@@ -192,6 +192,9 @@ void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int
 uint8_t* console_video() {
   CONSOLE_STATE_T& s = st();
   if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+  // A program that draws for long without waiting for a key still shows its progress.
+  if (s.video_dirty && s.taken && console_ops().now_ms() - s.last_flush >= FLUSH_INTERVAL_MS)
+    console_flush();
   s.video_in_use = true;
   s.video_dirty = true;
   return s.video.data();
