@@ -296,6 +296,19 @@ TEST_F(BtreeTest, IndexClosedByThePoolIsReopenedOnItsNextAccess) {
   EXPECT_EQ(test::walk_index_bytes(bytes(), 6, true).entries.size(), 51u);
 }
 
+TEST_F(BtreeTest, IndexBuiltAgainWithAnotherDepthIsFollowed) {
+  set_multiuser(true);
+  ENTRIES e = make_entries(300, 6);
+  open(test::fixture_index_file(6, 2, e));
+  int32_t r = 0;
+  ASSERT_EQ(run(e[100].first, &r, BT_SEARCH, REL_EQ), 0);
+  // Another program rebuilds the index with three levels while this one has it open.
+  fake.put("ix.k1", test::fixture_index_file(6, 3, e, false, 10));
+  ASSERT_EQ(run(e[200].first, &r, BT_SEARCH, REL_EQ), 0);
+  EXPECT_EQ(r, 201);
+  EXPECT_EQ(icb.levels, 3);
+}
+
 TEST_F(BtreeTest, DamagedFilesGiveErrorsNotOverruns) {
   std::string good = test::fixture_index_file(6, 2, make_entries(100, 6));
   struct { const char* what; size_t at; uint8_t value; int open_error, search_error; } cases[] = {
