@@ -34,20 +34,14 @@ extern uint8_t file_pool_detach_flag;  // per-open flag of the callers (create a
 extern uint8_t file_commit_option;   // commit each write to disk (settings file)
 extern uint32_t file_lock_offset;    // random offset of the engine's index locks
 
-// The search list until the search-path module fills these hooks: the QXPATH directories in
-// order (default: the single empty directory), the file-name check (default: a non-empty
-// name without control characters) and the lower-case table (default: ASCII).
-extern void (*pool_search_path_hook)(std::vector<std::string>* dirs);
-extern int (*pool_valid_name_hook)(const char* name);
-extern unsigned char (*pool_lower_hook)(unsigned char c);
-
 // Empties the pool list, counter 0, a new random index-lock offset.
 void file_pool_init();
 
 // Zeroes the record (not open, handle -1) and copies the name (cut to the record's size).
 void file_pool_init_record(POOLED_FILE_T* record, const char* name);
 
-// Zeroes the record, checks the name, removes a leading at-sign and the character after it,
+// Zeroes the record, checks the name (its last component by the DOS file-name rules, the
+// whole by the record's size), removes a leading at-sign and the character after it,
 // lower-cases and stores it. 1 when valid, else 0 (the record stays zeroed).
 int set_file_block_name(POOLED_FILE_T* record, const char* name);
 

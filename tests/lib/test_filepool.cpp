@@ -15,6 +15,7 @@
 
 #include "lib/errstat.h"
 #include "lib/filepool.h"
+#include "lib/getqx.h"
 #include "lib/rdinicri.h"
 #include "platform/files.h"
 #include "platform/proclimit.h"
@@ -24,8 +25,11 @@ using namespace qx;
 
 namespace {
 
-std::vector<std::string> search_dirs;
-void test_search_path(std::vector<std::string>* dirs) { *dirs = search_dirs; }
+void set_search_dirs(const std::vector<std::string>& dirs) {
+  std::string value;
+  for (const auto& d : dirs) value += (value.empty() ? "" : ";") + d;
+  build_search_path(value.c_str());
+}
 
 struct PoolTest : ::testing::Test {
   test::TempDir dir;
@@ -33,12 +37,12 @@ struct PoolTest : ::testing::Test {
     file_pool_close_all(1);
     file_pool_init();
     clear_error();
-    search_dirs.clear();
-    pool_search_path_hook = test_search_path;
+    build_search_path(nullptr);
     crit_reset_settings();
   }
   void TearDown() override {
     file_pool_close_all(1);
+    build_search_path(nullptr);
     clear_error();
   }
   // Records live until the pool has closed them in TearDown.
@@ -58,7 +62,7 @@ TEST_F(PoolTest, BareNamesFollowTheSearchListInOrder) {
   dir.write("b/ONLYB.DAT", "second");
   dir.write("a/both.dat", "first");
   dir.write("b/both.dat", "not this");
-  search_dirs = {dir.file("a/"), dir.file("b/")};
+  set_search_dirs({dir.file("a/"), dir.file("b/")});
   struct { const char* name; const char* expect; } cases[] = {
       {"onlyb.dat", "second"}, {"BOTH.DAT", "first"}, {"missing.dat", nullptr}};
   for (auto& c : cases) {
@@ -85,7 +89,7 @@ TEST_F(PoolTest, BareNamesFollowTheSearchListInOrder) {
 }
 
 TEST_F(PoolTest, SearchListForNameTable) {
-  search_dirs = {"P/"};
+  set_search_dirs({"P/"});
   struct { const char* name; const char* bare; const char* first_dir; } cases[] = {
       {"DATA.DAT", "DATA.DAT", "P/"}, {"C:\\X\\DATA.DAT", "C:\\X\\DATA.DAT", ""},
       {"sub/data.dat", "sub/data.dat", ""}, {"PRN:", "PRN", ""},
@@ -103,7 +107,7 @@ TEST_F(PoolTest, SearchListForNameTable) {
 TEST_F(PoolTest, LongComposedNamesOpenAndTheRecordSizeBoundsThem) {
   std::string deep = dir.path();
   while (deep.size() < 200) {
-    deep += "/directory_level";
+    deep += "/directory_level_of_a_long_path";
     mkdir(deep.c_str(), 0700);
   }
   std::string name = deep + "/file.dat";
