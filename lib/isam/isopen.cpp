@@ -218,9 +218,12 @@ int db_open_as(int n, const char* root, int x, int buffers_x, int buffers_other)
   return db_open(-(n < 0 ? -n : n), x, buffers_x, buffers_other);
 }
 
+void (*db_close_hook)(int n) = nullptr;
+
 void db_close(int n) {
   FCB_T* f = open_file_block(n);
   if (!f) return;
+  if (db_close_hook) db_close_hook(n);
   set_current_file(n);
   finish_pending_keys(f);
   if (f->dat) {

@@ -124,7 +124,6 @@ TEST_F(ChannelTest, NameGrammarTable) {
   open_channel(ch.get(), huge.c_str(), CHANNEL_INPUT);
   EXPECT_EQ(error_number(), 33);
   EXPECT_EQ(ch->status, 1);
-  clear_devices();
 }
 
 TEST_F(ChannelTest, ClosedChannelReportsOnceThenEndsOrSwallows) {
@@ -227,6 +226,28 @@ TEST_F(ChannelTest, DirListsDotsFirstThenNamesSorted) {
   std::string huge(POOL_NAME_SIZE, 'p');
   open_channel(ch.get(), ("DIR:" + huge).c_str(), CHANNEL_INPUT);
   EXPECT_EQ(ch->status, 1);
+}
+
+TEST_F(ChannelTest, SeekInsideAWindowThatCannotMove) {
+  dir.write("x.txt", "");
+  open_channel(ch.get(), ("DIR:" + dir.path() + "/").c_str(), CHANNEL_INPUT);
+  int c = 0;
+  channel_get_char(ch.get(), &c);  // "[.]" ...
+  channel_get_char(ch.get(), &c);
+  EXPECT_EQ(c, '.');
+  channel_seek_in_buffer(ch.get(), 0);
+  EXPECT_EQ(channel_get_char(ch.get(), &c), '[');
+  channel_seek_in_buffer(ch.get(), -1);
+  EXPECT_EQ(ch->offset, ch->valid);
+  EXPECT_FALSE(error_pending());
+  channel_seek_in_buffer(ch.get(), 100000);
+  EXPECT_EQ(error_number(), 27);
+  clear_error();
+  CHANNEL_T* none = new CHANNEL_T;
+  channel_reset(none);
+  channel_seek_in_buffer(none, 0);
+  EXPECT_EQ(error_number(), 45);
+  delete none;
 }
 
 TEST_F(ChannelTest, LstReopensOnThePrinterChannelWithoutRecursion) {
