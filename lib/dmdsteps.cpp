@@ -69,9 +69,7 @@ void startup_console_prepare() {
 
 void startup_console_restore() { console_restore(); }
 
-void startup_search_path() {
-  read_search_path();
-}
+void startup_search_path() { read_search_path(); }
 
 // The engine's set-up starts the file pool itself; without the engine only the pool starts.
 void startup_multiuser() { engine->multiuser_init(); }
