@@ -288,4 +288,14 @@ TEST_F(IsamMultiUser, RereadCheckAndItsSwitch) {
   EXPECT_TRUE(db_save(1)) << error_number();
   unlock_all_files();
   EXPECT_EQ(verify_file(1), "");
+  // The program's re-read: lock-all, then the current record read again under it.
+  db_clear(1);
+  put_field_string(1, 1, "C1");
+  ASSERT_TRUE(db_find(1, 1, FIND_EQ));
+  EXPECT_TRUE(lock_and_refresh_files());
+  EXPECT_EQ(lock_all_count, 1);
+  EXPECT_TRUE(put_field_string(1, 1, "D1")) << error_number();
+  EXPECT_TRUE(db_save(1)) << error_number();
+  unlock_all_files();
+  EXPECT_EQ(verify_file(1), "");
 }
