@@ -147,6 +147,12 @@ int unlock_all_files(int pass) {
   return pass;
 }
 
+void release_all_locks() {
+  if (lock_all_count == 0) return;
+  lock_all_count = 1;
+  unlock_all_files();
+}
+
 bool lock_new_file(FCB_T* f) {
   if (!multi_user || lock_all_count == 0 || (fcb_mode(f) & MODE_NO_LOCK_ALL)) return true;
   if (try_lock_bytes(f->dat, lock_all_offset(f), 1)) return true;

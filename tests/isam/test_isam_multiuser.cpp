@@ -233,6 +233,12 @@ TEST_F(IsamMultiUser, NestedLockAllAndPins) {
   unlock_all_files();
   EXPECT_TRUE(probe());
   EXPECT_EQ(f->dat->pin, 0);
+  // The end of a program gives back every outstanding lock-all at once.
+  ASSERT_TRUE(lock_all_files());
+  ASSERT_TRUE(lock_all_files());
+  release_all_locks();
+  EXPECT_EQ(lock_all_count, 0);
+  EXPECT_TRUE(probe());
 }
 
 TEST_F(IsamMultiUser, FileOpenedUnderLockAllGetsItsLockWithoutWaiting) {
