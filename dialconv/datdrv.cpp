@@ -19,8 +19,8 @@ using plat::file_ops;
 constexpr int HEADER_SIZE = 4536;
 constexpr int RECORD_SIZE = 190;
 constexpr int USER_COUNT = 34, USER_INDEX = 36, GROUP_COUNT = 2084, GROUP_INDEX = 2086;
-constexpr int MAX_USER_INDEX = (GROUP_COUNT - USER_INDEX) / 2;     // 1024 entries fit
-constexpr int MAX_GROUP_INDEX = (HEADER_SIZE - GROUP_INDEX) / 2;   // 1225 entries fit
+constexpr int MAX_USER_INDEX = (GROUP_COUNT - USER_INDEX) / 2;    // 1024 entries fit
+constexpr int MAX_GROUP_INDEX = (HEADER_SIZE - GROUP_INDEX) / 2;  // 1225 entries fit
 constexpr uint16_t EMPTY_USER = 0xFFFF, EMPTY_GROUP = 0;
 constexpr int TYPE_GROUP = 1;
 // Record places and the sizes of their strings.
@@ -92,7 +92,8 @@ bool take(const uint8_t* record, int at, int size, char* to, size_t limit) {
 int read_record(int n, PB_ENTRY_T* entry) {
   std::memset(entry, 0, sizeof *entry);
   uint8_t r[RECORD_SIZE];
-  int64_t got = file_ops().read_at(src.handle, r, RECORD_SIZE, HEADER_SIZE + int64_t(RECORD_SIZE) * n);
+  int64_t got =
+      file_ops().read_at(src.handle, r, RECORD_SIZE, HEADER_SIZE + int64_t(RECORD_SIZE) * n);
   if (got != RECORD_SIZE) {
     note_system_error(got);
     report_error(src.path.c_str());
@@ -103,7 +104,8 @@ int read_record(int n, PB_ENTRY_T* entry) {
     entry->kind = KIND_GROUP;
     ok = take(r, G_NAME, G_NAME_SIZE, entry->name, NAME_SIZE - 1);
     for (int bit = 0; bit < G_MEMBER_BITS && entry->link_count < MAX_LINKS; ++bit)
-      if (r[G_MEMBERS + bit / 8] & (0x80 >> (bit % 8))) entry->links[entry->link_count++] = uint16_t(bit);
+      if (r[G_MEMBERS + bit / 8] & (0x80 >> (bit % 8)))
+        entry->links[entry->link_count++] = uint16_t(bit);
   } else {
     entry->kind = KIND_INDIVIDUAL;
     char id[U_ID_SIZE];
@@ -175,10 +177,10 @@ void dat_write_fields(int, FIELD_NAMES_T) { refuse(); }
 }  // namespace
 
 const FORMAT_DRIVER_T dat_driver = {
-    dat_open_source,   dat_open_dest,        dat_close_source,     dat_close_dest,
-    dat_start_pass,    dat_read_individual,  dat_write_individual, dat_start_pass,
-    dat_read_group,    dat_write_group,      dat_end_group,        dat_start_members,
-    dat_read_member,   dat_add_member,       dat_read_fields,      dat_write_fields,
+    dat_open_source, dat_open_dest,       dat_close_source,     dat_close_dest,
+    dat_start_pass,  dat_read_individual, dat_write_individual, dat_start_pass,
+    dat_read_group,  dat_write_group,     dat_end_group,        dat_start_members,
+    dat_read_member, dat_add_member,      dat_read_fields,      dat_write_fields,
 };
 
 }  // namespace qx::dc

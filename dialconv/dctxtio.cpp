@@ -2,6 +2,8 @@
 // the 0x1A end-of-text byte, and appending in front of it.
 #include "dialconv/dctxtio.h"
 
+#include <cerrno>
+
 #include "dialconv/dcmsg.h"
 #include "platform/files.h"
 
@@ -82,9 +84,15 @@ int text_open_write(TEXT_FILE_T* f, const char* path, bool append) {
   f->path = path;
   unsigned flags = plat::OPEN_READ_WRITE | plat::OPEN_CREATE;
   if (!append) flags |= plat::OPEN_TRUNCATE;
-  f->handle = file_ops().open(path, flags, nullptr);
+  int read_only = 0;
+  f->handle = file_ops().open(path, flags, &read_only);
   if (f->handle < 0) {
     note_system_error(f->handle);
+    return 1;
+  }
+  if (read_only) {  // a write-protected file opened for reading only
+    text_close(f);
+    note_system_error(-EACCES);
     return 1;
   }
   if (!append) return 0;

@@ -37,13 +37,13 @@ struct FXD_SOURCE_T {
   int handle = -1;
   std::string path;
   int64_t file_size = 0;
-  int count = 0;             // the header's number of entry and group records
-  int64_t position = 0;      // where the next record is read
+  int count = 0;         // the header's number of entry and group records
+  int64_t position = 0;  // where the next record is read
   FXD_RESYNC_T resync;
-  int counter = 0;           // entries and groups counted in this pass
-  int64_t group_scan = 0;    // where the search for the next group goes on
-  uint32_t member_chain = 0; // the next group tag of the current group, 0 = none
-  int members = 0;           // members read of the current group
+  int counter = 0;            // entries and groups counted in this pass
+  int64_t group_scan = 0;     // where the search for the next group goes on
+  uint32_t member_chain = 0;  // the next group tag of the current group, 0 = none
+  int members = 0;            // members read of the current group
   uint32_t tag_next = 0, tag_entry = 0, group_first_tag = 0;  // of the last tag or group read
 };
 
@@ -79,9 +79,8 @@ void fxd_close_source() {
 int fxd_read_fields(FIELD_NAMES_T names) {
   uint8_t h[HEADER_SIZE];
   int64_t got = file_ops().read_at(src.handle, h, HEADER_SIZE, 0);
-  bool ok = got == HEADER_SIZE &&
-            (std::memcmp(h, header_112, sizeof header_112) == 0 ||
-             std::memcmp(h, header_111, sizeof header_111) == 0);
+  bool ok = got == HEADER_SIZE && (std::memcmp(h, header_112, sizeof header_112) == 0 ||
+                                   std::memcmp(h, header_111, sizeof header_111) == 0);
   uint16_t version = ok ? get_le16(h + 32) : 0;
   if (!ok || (version != 112 && version != 111)) {
     say("Invalid Telvo database file header.\n\n");
@@ -306,10 +305,10 @@ void fxd_write_fields(int, FIELD_NAMES_T) { refuse(); }
 }  // namespace
 
 const FORMAT_DRIVER_T fxd_driver = {
-    fxd_open_source,        fxd_open_dest,        fxd_close_source,     fxd_close_dest,
-    fxd_start_individuals,  fxd_read_individual,  fxd_write_individual, fxd_start_groups,
-    fxd_read_group,         fxd_write_group,      fxd_end_group,        fxd_start_members,
-    fxd_read_member,        fxd_add_member,       fxd_read_fields,      fxd_write_fields,
+    fxd_open_source,       fxd_open_dest,       fxd_close_source,     fxd_close_dest,
+    fxd_start_individuals, fxd_read_individual, fxd_write_individual, fxd_start_groups,
+    fxd_read_group,        fxd_write_group,     fxd_end_group,        fxd_start_members,
+    fxd_read_member,       fxd_add_member,      fxd_read_fields,      fxd_write_fields,
 };
 
 }  // namespace qx::dc

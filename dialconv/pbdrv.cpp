@@ -1,5 +1,6 @@
 // The format driver of the KTF phone book (format 0): reads individuals, groups and members
 // slot by slot, and writes them through the record library, linking members by name.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -102,18 +103,33 @@ int pb_open_dest(const char* path) {
     // Only a missing file is created anew: anything else that is there must be a phone book,
     // and is never deleted to make one.
     if (plat::file_ops().kind(path) != plat::KIND_NONE) {
-      dst.handle = pb_open_file(path, &dst.header);
-      if (dst.handle >= 0) return 0;
-      if (dst.handle == -2)
+      int read_only = 0;
+      dst.handle = pb_open_file(path, &dst.header, &read_only);
+      if (dst.handle >= 0 && !read_only) return 0;
+      if (dst.handle >= 0) {  // write-protected: opened for reading only
+        pb_close_file(dst.handle);
+        note_system_error(-EACCES);
+      }
+      if (dst.handle == -2) {
         say("Invalid phone book file header.  File %s.\n", path);
-      else
+      } else {
         report_error(path);
+      }
       dst.handle = -1;
       return 1;
     }
     append_flag = false;
   }
   verbose("Creating file %s\n", path);
+  // A write-protected file is not deleted, as DOS refuses to delete it.
+  int read_only = 0;
+  int h = plat::file_ops().open(path, plat::OPEN_READ_WRITE, &read_only);
+  if (h >= 0) plat::file_ops().close(h);
+  if (h >= 0 && read_only) {
+    note_system_error(-EACCES);
+    report_error(path);
+    return 1;
+  }
   plat::file_ops().unlink(path);
   if (pb_create_file(path) != 0) {
     report_error(path);

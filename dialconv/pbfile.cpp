@@ -22,8 +22,7 @@ using plat::file_ops;
 constexpr int H_SIGNATURE = 0, H_MAJOR = 2, H_MINOR = 3, H_RECORDS = 4, H_UNUSED = 6,
               H_FIELD_COUNT = 8, H_NAMES = 10, H_SLOTS = 160;
 // Record places.
-constexpr int R_SLOT = 0, R_LINKS = 2, R_LENGTH = 4, R_KIND = 6, R_HDW = 7, R_NAME = 8,
-              R_FAX = 40;
+constexpr int R_SLOT = 0, R_LINKS = 2, R_LENGTH = 4, R_KIND = 6, R_HDW = 7, R_NAME = 8, R_FAX = 40;
 
 const char* const error_texts[] = {
     "Unknown error number",
@@ -92,8 +91,8 @@ int pb_create_file(const char* path) {
   std::strcpy(h.names[1], "Comment");
   std::vector<uint8_t> b(PB_HEADER_SIZE);
   encode_header(h, b.data());
-  int handle = file_ops().open(path, plat::OPEN_READ_WRITE | plat::OPEN_CREATE |
-                                         plat::OPEN_EXCLUSIVE, nullptr);
+  int handle = file_ops().open(
+      path, plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE, nullptr);
   if (handle < 0) {
     note_system_error(handle);
     return 1;
@@ -103,8 +102,8 @@ int pb_create_file(const char* path) {
   return rc == 0 ? 0 : 1;
 }
 
-int pb_open_file(const char* path, PB_HEADER_T* header) {
-  int handle = file_ops().open(path, plat::OPEN_READ_WRITE, nullptr);
+int pb_open_file(const char* path, PB_HEADER_T* header, int* read_only) {
+  int handle = file_ops().open(path, plat::OPEN_READ_WRITE, read_only);
   if (handle < 0) {
     note_system_error(handle);
     return -1;

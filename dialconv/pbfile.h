@@ -50,7 +50,8 @@ int pb_create_file(const char* path);
 // Opens a phone book for reading and writing and reads its header into `header`. Returns the
 // handle, -1 when the file cannot be opened or read (system error noted), or -2 when it is no
 // phone book: wrong signature, short header, or counts and names that do not fit their fields.
-int pb_open_file(const char* path, PB_HEADER_T* header);
+// A write-protected file opens for reading only; then *read_only (may be null) is set to 1.
+int pb_open_file(const char* path, PB_HEADER_T* header, int* read_only = nullptr);
 
 // Closes a handle from pb_open_file.
 void pb_close_file(int handle);

@@ -134,8 +134,8 @@ bool read_header(int format, const char* line, FIELD_NAMES_T names, int* count) 
   if (format == FMT_TXT) {
     size_t len = std::strlen(line);
     if (len && line[len - 1] == '\n') --len;
-    const size_t cols[3] = {TXT_NAME, TXT_FAX, TXT_HDW}, widths[3] = {TXT_NAME_W, TXT_FAX_W,
-                                                                      TXT_HDW_W};
+    const size_t cols[3] = {TXT_NAME, TXT_FAX, TXT_HDW},
+                 widths[3] = {TXT_NAME_W, TXT_FAX_W, TXT_HDW_W};
     for (int i = 0; i < 3; ++i) {
       if (cols[i] >= len) break;  // a name is compared only where the line reaches it
       txt_field(line, len, cols[i], widths[i], field.data());
@@ -187,8 +187,7 @@ std::string build_line(int format, const PB_ENTRY_T* entry, unsigned hdw) {
   std::string line;
   if (format == FMT_CSV) {
     line = "\"" + name + "\",\"" + fax + "\"," + number;
-    for (int i = 0; i < user_field_count; ++i)
-      line += ",\"" + clean(format, entry->user[i]) + "\"";
+    for (int i = 0; i < user_field_count; ++i) line += ",\"" + clean(format, entry->user[i]) + "\"";
   } else if (format == FMT_TSV) {
     line = name + "\t" + fax + "\t" + number;
     for (int i = 0; i < user_field_count; ++i) line += "\t" + clean(format, entry->user[i]);
@@ -355,12 +354,12 @@ int text_end_group(PB_ENTRY_T* work) {
 
 }  // namespace
 
-#define TEXT_DRIVER(prefix)                                                                  \
-  {                                                                                          \
-    prefix##_open_source, prefix##_open_dest, text_close_source, text_close_dest,            \
-        text_start_pass, text_read_individual, text_write_individual, text_start_pass,       \
-        text_read_group, text_write_group, text_end_group, text_start_members,               \
-        text_read_member, text_add_member, text_read_fields, text_write_fields,              \
+#define TEXT_DRIVER(prefix)                                                                        \
+  {                                                                                                \
+    prefix##_open_source, prefix##_open_dest, text_close_source, text_close_dest, text_start_pass, \
+        text_read_individual, text_write_individual, text_start_pass, text_read_group,             \
+        text_write_group, text_end_group, text_start_members, text_read_member, text_add_member,   \
+        text_read_fields, text_write_fields,                                                       \
   }
 
 const FORMAT_DRIVER_T csv_driver = TEXT_DRIVER(csv);

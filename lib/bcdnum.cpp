@@ -36,62 +36,58 @@ constexpr std::array<uint8_t, 101> make_encode() {
 constexpr auto decode_init = make_decode();
 constexpr auto encode_init = make_encode();
 
-// A number taken apart: pair values, most significant first, and the sign.
-struct PAIRS_T {
-  uint8_t p[PAIRS];
-  bool negative;
-};
+inline bool negative_sign(const uint8_t* n) { return n[NUMBER_SIGN] != 0; }
 
-inline void unpack(const uint8_t* n, PAIRS_T& out) {
-  for (int i = 0; i < PAIRS; ++i) out.p[i] = bcd_to_value[n[i]];
-  out.negative = n[NUMBER_SIGN] != 0;
+// Pair values of n into p (most significant first).
+inline void unpack(const uint8_t* n, uint8_t* p) {
+  for (int i = 0; i < PAIRS; ++i) p[i] = decode_init[n[i]];
 }
 
 inline bool pairs_zero(const uint8_t* p) {
-  for (int i = 0; i < PAIRS; ++i)
-    if (p[i]) return false;
-  return true;
+  unsigned any = 0;
+  for (int i = 0; i < PAIRS; ++i) any |= p[i];
+  return any == 0;
 }
 
-// Writes pairs and sign as a normalised number.
+// Writes pair values and sign as a normalised number.
 inline void pack(const uint8_t* p, bool negative, uint8_t* n) {
-  bool zero = true;
+  unsigned any = 0;
   for (int i = 0; i < PAIRS; ++i) {
-    n[i] = value_to_bcd[p[i]];
-    zero &= p[i] == 0;
+    n[i] = encode_init[p[i]];
+    any |= p[i];
   }
-  n[NUMBER_SIGN] = (negative && !zero) ? 0xFF : 0x00;
+  n[NUMBER_SIGN] = (negative && any) ? 0xFF : 0x00;
 }
 
-// out = a + b over 11 pairs; the carry out of the first pair is lost.
-inline void add_pairs(const uint8_t* a, const uint8_t* b, uint8_t* out) {
-  unsigned carry = 0;
+// out = |a| + |b| straight from the BCD bytes; the carry out of the first pair is lost. Each
+// pair is read before its place is written, so out may be a or b.
+inline void add_magnitudes(const uint8_t* a, const uint8_t* b, bool negative, uint8_t* out) {
+  unsigned carry = 0, any = 0;
   for (int i = PAIRS - 1; i >= 0; --i) {
-    unsigned s = a[i] + b[i] + carry;
+    unsigned s = decode_init[a[i]] + decode_init[b[i]] + carry;
     carry = s >= 100;
-    out[i] = uint8_t(s - (carry ? 100 : 0));
+    s -= carry * 100;
+    any |= s;
+    out[i] = encode_init[s];
   }
+  out[NUMBER_SIGN] = (negative && any) ? 0xFF : 0x00;
 }
 
-// out = a - b over 11 pairs; returns the final borrow (then out holds the 100^11 complement).
-inline unsigned sub_pairs(const uint8_t* a, const uint8_t* b, uint8_t* out) {
+// out = |a| - |b| for operands of the sign `negative`; a final borrow means the difference is
+// negative in magnitude: the pairs become their hundreds complement and the sign turns.
+inline void subtract_magnitudes(const uint8_t* a, const uint8_t* b, bool negative, uint8_t* out) {
+  uint8_t r[PAIRS];
   unsigned borrow = 0;
   for (int i = PAIRS - 1; i >= 0; --i) {
-    int d = int(a[i]) - int(b[i]) - int(borrow);
+    int d = int(decode_init[a[i]]) - int(decode_init[b[i]]) - int(borrow);
     borrow = d < 0;
-    out[i] = uint8_t(d + (borrow ? 100 : 0));
+    r[i] = uint8_t(d + int(borrow) * 100);
   }
-  return borrow;
-}
-
-// |a| - |b| with the sign it gives, for operands of equal sign `negative`.
-void subtract_magnitudes(const PAIRS_T& a, const PAIRS_T& b, bool negative, uint8_t* result) {
-  uint8_t r[PAIRS];
-  if (sub_pairs(a.p, b.p, r)) {
+  if (borrow) {
     number_complement(r);
     negative = !negative;
   }
-  pack(r, negative, result);
+  pack(r, negative, out);
 }
 
 }  // namespace
@@ -137,64 +133,69 @@ void number_scale(const uint8_t* n, uint8_t* work, int factor, int* carry) {
 }
 
 void number_add(const uint8_t* a, const uint8_t* b, uint8_t* result) {
-  PAIRS_T x, y;
-  unpack(a, x);
-  unpack(b, y);
-  if (x.negative != y.negative) {
-    // a + (-|b|) = |a| - |b| with a's sign; (-|a|) + b = -(|a| - |b|).
-    subtract_magnitudes(x, y, x.negative, result);
-    return;
-  }
-  uint8_t r[PAIRS];
-  add_pairs(x.p, y.p, r);
-  pack(r, x.negative, result);
+  bool na = negative_sign(a), nb = negative_sign(b);
+  // a + (-|b|) = |a| - |b| with a's sign; (-|a|) + b = -(|a| - |b|).
+  if (na != nb) subtract_magnitudes(a, b, na, result);
+  else add_magnitudes(a, b, na, result);
 }
 
 void number_sub(const uint8_t* a, const uint8_t* b, uint8_t* result) {
-  PAIRS_T x, y;
-  unpack(a, x);
-  unpack(b, y);
-  if (x.negative != y.negative) {
-    uint8_t r[PAIRS];
-    add_pairs(x.p, y.p, r);
-    pack(r, x.negative, result);
-    return;
-  }
-  subtract_magnitudes(x, y, x.negative, result);
+  bool na = negative_sign(a), nb = negative_sign(b);
+  if (na != nb) add_magnitudes(a, b, na, result);
+  else subtract_magnitudes(a, b, na, result);
 }
 
 void number_mul(const uint8_t* a, const uint8_t* b, uint8_t* result) {
-  PAIRS_T x, y;
-  unpack(a, x);
-  unpack(b, y);
-  // Columns of the full product, column k of weight 100^k in units of 10^-16; pair i of an
-  // operand has weight 100^(10 - i).
-  uint32_t col[2 * PAIRS + 2] = {};
-  int fx = 0, fy = 0;
-  while (fx < PAIRS && !x.p[fx]) ++fx;
-  while (fy < PAIRS && !y.p[fy]) ++fy;
-  for (int i = fx; i < PAIRS; ++i) {
-    uint32_t xi = x.p[i];
-    if (!xi) continue;
-    for (int j = fy; j < PAIRS; ++j) col[(PAIRS - 1 - i) + (PAIRS - 1 - j)] += xi * y.p[j];
+  // Pair values least significant first: x[i] has weight 100^i in units of 10^-8.
+  uint32_t x[PAIRS], y[PAIRS];
+  for (int i = 0; i < PAIRS; ++i) {
+    x[i] = decode_init[a[PAIRS - 1 - i]];
+    y[i] = decode_init[b[PAIRS - 1 - i]];
   }
-  // Carry by 100 up to the highest column kept: columns 4..14 hold the result (the four below
-  // are the dropped decimals 9 to 16, the ones above the lost integer digits).
+  bool negative = negative_sign(a) != negative_sign(b);
+  // Columns of the full product (column k of weight 100^k in units of 10^-16), schoolbook,
+  // only up to column 14: columns 4..14 hold the result, the four below are the dropped
+  // decimals 9 to 16 and those above the lost integer digits. Fixed bounds, so that the
+  // compiler lays the products out without branches.
+  constexpr int COLUMNS = 4 + PAIRS;
+  uint32_t col[COLUMNS];
+#pragma GCC unroll 16
+  for (int k = 0; k < COLUMNS; ++k) {
+    uint32_t s = 0;
+#pragma GCC unroll 16
+    for (int i = (k > PAIRS - 1 ? k - (PAIRS - 1) : 0); i <= (k < PAIRS - 1 ? k : PAIRS - 1); ++i)
+      s += x[i] * y[k - i];
+    col[k] = s;
+  }
+  // Carry by 100: two rounds that move every column's hundreds up at once (a column holds at
+  // most 11 x 99 x 99), then one short chain for the carries of 0 or 1 that remain.
+#pragma GCC unroll 2
+  for (int round = 0; round < 2; ++round) {
+    uint32_t up = 0;
+#pragma GCC unroll 16
+    for (int k = 0; k < COLUMNS; ++k) {
+      uint32_t v = col[k];
+      col[k] = v % 100 + up;
+      up = v / 100;
+    }
+  }
   uint8_t r[PAIRS];
   uint32_t carry = 0;
-  for (int k = 0; k < 4 + PAIRS; ++k) {
+#pragma GCC unroll 16
+  for (int k = 0; k < COLUMNS; ++k) {
     uint32_t v = col[k] + carry;
-    carry = v / 100;
-    if (k >= 4) r[PAIRS - 1 - (k - 4)] = uint8_t(v % 100);
+    carry = v >= 100;
+    v -= carry * 100;
+    if (k >= 4) r[PAIRS - 1 - (k - 4)] = uint8_t(v);
   }
-  pack(r, x.negative != y.negative, result);
+  pack(r, negative, result);
 }
 
 void number_div(const uint8_t* a, const uint8_t* b, uint8_t* result) {
-  PAIRS_T x, y;
-  unpack(a, x);
-  unpack(b, y);
-  bool negative = x.negative != y.negative;
+  struct { uint8_t p[PAIRS]; } x, y;
+  unpack(a, x.p);
+  unpack(b, y.p);
+  bool negative = negative_sign(a) != negative_sign(b);
   int fy = 0;
   while (fy < PAIRS && !y.p[fy]) ++fy;
   if (fy == PAIRS) {  // division by zero: 0, no error
@@ -228,14 +229,21 @@ void number_div(const uint8_t* a, const uint8_t* b, uint8_t* result) {
 
   uint8_t q[DIVIDEND + 1] = {};
   const unsigned v0 = v[0], v1 = n > 1 ? v[1] : 0;
+  // top / v0 by a reciprocal: exact for every top below 10000, as the error of the product
+  // stays below 10000 / 2^32 while a quotient's fraction is at most 98 / 99.
+  const uint64_t reciprocal = (uint64_t(1) << 32) / v0 + 1;
   for (int j = 0; j <= m; ++j) {
     unsigned top = u[j] * 100u + u[j + 1];
-    unsigned qhat = u[j] == v0 ? 99u : top / v0;
+    unsigned qhat = u[j] == v0 ? 99u : unsigned((top * reciprocal) >> 32);
     unsigned rhat = top - qhat * v0;
     unsigned next = n > 1 ? u[j + 2] : 0;
     while (rhat < 100 && qhat * v1 > rhat * 100 + next) {
       --qhat;
       rhat += v0;
+    }
+    if (qhat == 0) {  // nothing to subtract (leading zero pairs of the dividend)
+      q[j] = 0;
+      continue;
     }
     // u[j..j+n] -= qhat x v
     int borrow = 0;
@@ -272,16 +280,14 @@ void number_div(const uint8_t* a, const uint8_t* b, uint8_t* result) {
 }
 
 int number_compare(const uint8_t* a, const uint8_t* b) {
-  PAIRS_T x, y;
-  unpack(a, x);
-  unpack(b, y);
-  bool xn = x.negative && !pairs_zero(x.p);
-  bool yn = y.negative && !pairs_zero(y.p);
+  bool xn = negative_sign(a) && !number_is_zero(a);
+  bool yn = negative_sign(b) && !number_is_zero(b);
   if (xn != yn) return xn ? 0 : 4;
-  int c = memcmp(x.p, y.p, PAIRS);
-  if (c == 0) return 2;
-  bool less = xn ? c > 0 : c < 0;
-  return less ? 0 : 4;
+  for (int i = 0; i < PAIRS; ++i) {
+    unsigned pa = decode_init[a[i]], pb = decode_init[b[i]];
+    if (pa != pb) return (pa < pb) != xn ? 0 : 4;
+  }
+  return 2;
 }
 
 void number_clear(uint8_t* n) { memset(n, 0, NUMBER_SIZE); }
@@ -335,10 +341,10 @@ namespace {
 // The full text of n into out (NUMBER_TEXT_SIZE bytes); returns its length and the place
 // just after the separator.
 size_t full_text(const uint8_t* n, char* out, size_t* after_separator) {
-  PAIRS_T x;
-  unpack(n, x);
+  struct { uint8_t p[PAIRS]; } x;
+  unpack(n, x.p);
   size_t k = 0;
-  if (x.negative && !pairs_zero(x.p)) out[k++] = '-';
+  if (negative_sign(n) && !pairs_zero(x.p)) out[k++] = '-';
   bool started = false;
   for (int i = 0; i <= UNITS; ++i) {
     int hi = x.p[i] / 10, lo = x.p[i] % 10;
@@ -420,10 +426,10 @@ void number_from_text(const char* text, uint8_t* n) {
 
 double number_to_double(const uint8_t* n) {
   char text[NUMBER_TEXT_SIZE + 4];
-  PAIRS_T x;
-  unpack(n, x);
+  struct { uint8_t p[PAIRS]; } x;
+  unpack(n, x.p);
   size_t k = 0;
-  if (x.negative) text[k++] = '-';
+  if (negative_sign(n)) text[k++] = '-';
   int first = 0;
   while (first < UNITS && !x.p[first]) ++first;
   for (int i = first; i <= UNITS; ++i) {

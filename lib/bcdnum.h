@@ -66,8 +66,9 @@ void number_from_text(const char* text, uint8_t* n);
 
 // The value as the nearest double (through its decimal text, independent of the C locale).
 double number_to_double(const uint8_t* n);
-// n = x through real_to_text with width 24 and 8 decimals, then number_from_text; NaN, the
-// infinities and values of more than 14 integer digits set error 17 and give 0.
+// n = x through real_to_text with width 24 and 8 decimals, then number_from_text. NaN, the
+// infinities and values of 16 or more integer digits set error 17 and give 0; a value of 15
+// integer digits sets error 17 and keeps its low 14 (as number_from_text does).
 void number_from_double(double x, uint8_t* n);
 
 // work[0..10] = the 11 pair values of n x factor (factor 0..100), most significant first, in a

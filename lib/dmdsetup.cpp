@@ -10,6 +10,7 @@
 
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
+#include "lib/screen.h"
 #include "platform/exits.h"
 #include "platform/mailbox.h"
 #include "platform/plat.h"
@@ -92,6 +93,7 @@ int runtime_setup(int keep_screen) {
     internal_error(check);
   }
   startup_console_prepare();
+  use_screen_for_errors();
   startup_multiuser();
   startup_devices();
   read_compat_ranges();
@@ -133,11 +135,14 @@ void runtime_shutdown() {
 
 void finish_run() {
   if (err_state.pending) {
-    if (!err_state.display_mode) std::fputs("\n", stdout);
+    if (!err_state.display_mode) screen_new_line();
     show_error();
   }
-  startup_console_restore();
+  screen_set_attribute(ATTR_LEAVE);
   runtime_shutdown();
+  // The new line goes out after the console is given back, so that the shell's prompt
+  // starts on a line of its own.
+  startup_console_restore();
   std::fputs("\n", stdout);
   std::fflush(stdout);
 }

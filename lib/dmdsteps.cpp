@@ -1,75 +1,115 @@
-// The start-up steps that other modules take over: until then each does the least its step
-// needs. The search list splits QXPATH at ";", the terminal record is record 0 of
-// termlist.cfg ($HOME first, then the search list), and files open through the file seam.
+// The start-up steps over the library's modules, and the engine's steps through its hooks.
 #include "lib/dmdsteps.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "lib/critprmt.h"
+#include "lib/filepool.h"
+#include "lib/getqx.h"
+#include "lib/heap.h"
+#include "lib/rdini.h"
+#include "lib/screen.h"
+#include "lib/seqdev.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 
 namespace qx {
 
 namespace {
 
-constexpr int TERMINAL_RECORD_SIZE = 864;
-uint8_t terminal_record[TERMINAL_RECORD_SIZE];
-bool terminal_loaded = false;
-std::vector<std::string> path_list{""};
-int filelist_handle = -1;
+// Without the engine, filelist.cfg is opened through the pool and kept open.
+POOLED_FILE_T own_filelist;
+bool own_filelist_open = false;
 
-bool has_directory_part(const char* name) {
-  return std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':');
+int own_filelist_open_fn() {
+  if (own_filelist_open) return 1;
+  uint8_t status = 255;
+  open_file(&own_filelist, "filelist.cfg", &status);
+  own_filelist_open = status == 0;
+  return own_filelist_open ? 1 : 0;
 }
+
+void own_filelist_close_fn() {
+  if (!own_filelist_open) return;
+  uint8_t status = 0;
+  file_close(&own_filelist, &status);
+  own_filelist_open = false;
+}
+
+void no_file_table() {}
+
+// The QXPATH directories in order.
+void pool_search_path(std::vector<std::string>* dirs) {
+  dirs->clear();
+  for (const SEARCH_DIR_T* d = search_path_list(); d; d = d->next) dirs->push_back(d->name);
+  if (dirs->empty()) dirs->push_back("");
+}
+
+const ENGINE_HOOKS_T library_hooks = {file_pool_init, own_filelist_open_fn, own_filelist_close_fn,
+                                      no_file_table};
+const ENGINE_HOOKS_T* engine = &library_hooks;
 
 }  // namespace
 
-void startup_heap() {}
-void startup_critical_errors() {}
-void startup_console_prepare() { std::fflush(stdout); }
-void startup_console_restore() { std::fflush(stdout); }
-void (*multiuser_setup_hook)() = nullptr;
-void startup_multiuser() {
-  if (multiuser_setup_hook) multiuser_setup_hook();
-}
-void startup_devices() {}
-void startup_read_settings() {}
-void startup_file_table() {}
-void shutdown_close_all_files() { startup_close_filelist(); }
+void set_engine_hooks(const ENGINE_HOOKS_T* hooks) { engine = hooks ? hooks : &library_hooks; }
 
-void startup_search_path() {
-  path_list.clear();
-  const char* value = std::getenv("QXPATH");
-  std::string s = value ? value : "";
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t start = 0;
-  while (!s.empty() && start <= s.size()) {
-    size_t end = s.find(';', start);
-    if (end == std::string::npos) end = s.size();
-    std::string part = s.substr(start, end - start);
-    if (!part.empty()) {
-      char last = part.back();
-      if (last != ':' && last != ']' && last != '/' && last != '\\') part += '/';
-      path_list.push_back(part);
-    }
-    start = end + 1;
-  }
-  if (path_list.empty()) path_list.push_back("");
+void startup_heap() { heap_init(); }
+
+// The critical-error handler is called from the file pool and the channels whenever the
+// platform reports an error that DOS would have asked the user about; its prompt goes to the
+// bottom row of the PC screen.
+void startup_critical_errors() { critical_error_setup(); }
+
+void startup_console_prepare() {
+  select_screen_driver(0);
+  console_prepare();
 }
 
-const std::vector<std::string>& startup_path_list() { return path_list; }
+void startup_console_restore() { console_restore(); }
+
+void startup_search_path() { read_search_path(); }
+
+// The engine's set-up starts the file pool itself; without the engine only the pool starts.
+void startup_multiuser() { engine->multiuser_init(); }
+
+void startup_devices() { register_standard_devices(); }
+
+int startup_load_terminal() { return load_terminal(nullptr, 0) == 0 ? 1 : 0; }
+
+int startup_open_filelist() { return engine->filelist_open(); }
+
+void startup_close_filelist() { engine->filelist_close(); }
+
+// QXINI.CFG, read through an input channel.
+void startup_read_settings() { read_ini_file(nullptr); }
+
+void startup_clear_screen(int keep_screen) {
+  screen_set_attribute(ATTR_NORMAL);
+  if (!keep_screen) screen_clear();
+}
+
+void startup_screen_line(const char* text) { screen_write_line(text); }
+
+void startup_file_table() { engine->file_table_clear(); }
+
+void shutdown_close_all_files() { file_pool_close_all(1); }
+
+const std::vector<std::string>& startup_path_list() {
+  static std::vector<std::string> list;
+  pool_search_path(&list);
+  return list;
+}
 
 int startup_open_on_path(const char* name, bool read_write) {
   const plat::FILE_OPS_T& f = plat::file_ops();
   unsigned flags = read_write ? plat::OPEN_READ_WRITE : plat::OPEN_READ;
-  if (has_directory_part(name)) {
+  if (std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':')) {
     int h = f.open(name, flags, nullptr);
     return h >= 0 ? h : -1;
   }
-  for (const std::string& dir : path_list) {
+  for (const std::string& dir : startup_path_list()) {
     int h = f.open((dir + name).c_str(), flags, nullptr);
     if (h >= 0) return h;
   }
@@ -83,41 +123,11 @@ int64_t startup_read_at(int handle, void* buffer, int64_t count, int64_t offset)
 
 int startup_close(int handle) { return plat::file_ops().close(handle) == 0 ? 0 : -1; }
 
-int startup_load_terminal() {
-  const plat::FILE_OPS_T& f = plat::file_ops();
-  int h = -1;
-  if (const char* home = std::getenv("HOME"); home && *home)
-    h = f.open((std::string(home) + "/termlist.cfg").c_str(), plat::OPEN_READ, nullptr);
-  if (h < 0) h = startup_open_on_path("termlist.cfg", false);
-  if (h < 0) return 0;
-  int64_t n = f.read_at(h, terminal_record, TERMINAL_RECORD_SIZE, 0);
-  f.close(h);
-  terminal_loaded = n == TERMINAL_RECORD_SIZE;
-  return terminal_loaded ? 1 : 0;
-}
-
 uint8_t startup_terminal_byte(int offset) {
-  if (!terminal_loaded || offset < 0 || offset >= TERMINAL_RECORD_SIZE) return 0;
-  return terminal_record[offset];
-}
-
-int startup_open_filelist() {
-  if (filelist_handle >= 0) return 1;
-  filelist_handle = startup_open_on_path("filelist.cfg", true);
-  return filelist_handle >= 0 ? 1 : 0;
-}
-
-void startup_close_filelist() {
-  if (filelist_handle < 0) return;
-  startup_close(filelist_handle);
-  filelist_handle = -1;
-}
-
-void startup_clear_screen(int keep_screen) { (void)keep_screen; }
-
-void startup_screen_line(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  if (offset < 0 || offset >= int(TERM_RECORD_SIZE)) return 0;
+  uint8_t image[TERM_RECORD_SIZE];
+  terminal_encode(terminal, image);
+  return image[offset];
 }
 
 }  // namespace qx

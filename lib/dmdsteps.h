@@ -1,6 +1,7 @@
 // The start-up steps that stand on other modules (heap, console, search list, file pool,
-// devices, terminal record, settings, file table). Each is a named function that the start-up
-// calls in its order; each does the least its step needs until its module takes it over.
+// devices, terminal record, settings, file table), each a named function that the start-up
+// calls in its order. The engine lies above this library: its steps (multi-user set-up,
+// filelist.cfg, the file table) are reached through hooks that the program fills.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,9 +9,20 @@
 
 namespace qx {
 
+// The engine's part of the start-up and shut-down.
+struct ENGINE_HOOKS_T {
+  void (*multiuser_init)();    // QXLOCKDELAY, multi-user mode on, the share mode
+  int (*filelist_open)();      // opens filelist.cfg and keeps it open; 1 when open
+  void (*filelist_close)();
+  void (*file_table_clear)();  // empties the file table
+};
+// Installs the engine's hooks (null: the library's own, which open filelist.cfg through the
+// file pool and know no file table).
+void set_engine_hooks(const ENGINE_HOOKS_T* hooks);
+
 // The heap's set-up.
 void startup_heap();
-// The critical-error handler (settings module).
+// The critical-error handler.
 void startup_critical_errors();
 // Screen driver 0, screen mode 0, and the console made ready for the program.
 void startup_console_prepare();
@@ -18,10 +30,8 @@ void startup_console_prepare();
 void startup_console_restore();
 // Builds the QXPATH search list.
 void startup_search_path();
-// The engine's multi-user set-up: QXLOCKDELAY, share mode, the file pool. Runs the engine's
-// set-up through multiuser_setup_hook, which the engine fills when it is linked in.
+// The engine's multi-user set-up and the file pool.
 void startup_multiuser();
-extern void (*multiuser_setup_hook)();
 // Registers the standard channel devices.
 void startup_devices();
 // Loads termlist.cfg record 0; 0 when it cannot be found or read.
@@ -40,19 +50,19 @@ void startup_screen_line(const char* text);
 void startup_file_table();
 // Closes every pooled file (the internal-error stop).
 void shutdown_close_all_files();
-// Byte `offset` of the loaded terminal record (0 when none is loaded).
-uint8_t startup_terminal_byte(int offset);
-
-// The QXPATH search list as built by startup_search_path: each entry ends in "/" (or is
-// empty for the current directory).
+// The QXPATH search list as the file pool uses it: each entry ends in "/" (or is empty for
+// the current directory).
 const std::vector<std::string>& startup_path_list();
-
-// Opens `name` along the search list (a name with a directory part opens as it is). Returns
-// a file handle or -1. `read_write` asks for writing, falling back to reading.
+// Opens `name` along the search list (a name with a directory part opens as it is) through
+// the file seam, outside the pool. Returns a handle or -1. `read_write` asks for writing,
+// falling back to reading.
 int startup_open_on_path(const char* name, bool read_write);
-// Reads `count` bytes at `offset` of a handle from startup_open_on_path; bytes read or -1.
+// Reads `count` bytes at `offset` of such a handle; bytes read or -1.
 int64_t startup_read_at(int handle, void* buffer, int64_t count, int64_t offset);
 // Closes such a handle; 0 on success.
 int startup_close(int handle);
+
+// Byte `offset` of the terminal record.
+uint8_t startup_terminal_byte(int offset);
 
 }  // namespace qx

@@ -77,6 +77,8 @@ struct ERROR_DISPLAY_T {
 };
 // Installs the display; null puts the standard-output display back.
 void set_error_display(const ERROR_DISPLAY_T* display);
+// Installs the screen's display: the base window's last row through the screen driver.
+void use_screen_for_errors();
 
 // The fall-back texts (replaceable through QXINI.CFG).
 constexpr size_t ERROR_FALLBACK_RANGE_SIZE = 41;

@@ -7,10 +7,14 @@
 #include <cstring>
 #include <random>
 
+#include "lib/chartab.h"
 #include "lib/dmdsetup.h"
 #include "lib/errstat.h"
+#include "lib/fname.h"
+#include "lib/getqx.h"
 #include "lib/rdinicri.h"
 #include "lib/svchook.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
 
@@ -20,23 +24,7 @@ POOLED_FILE_T* file_pool_head = nullptr;
 uint32_t file_pool_counter = 0;
 uint8_t file_pool_status = 0;
 uint8_t file_pool_detach_flag = 0;
-uint8_t file_commit_option = 0;
 uint32_t file_lock_offset = 0;
-
-static void empty_search_path(std::vector<std::string>* dirs) { dirs->assign(1, std::string()); }
-static int plain_name_check(const char* name) {
-  if (!name || !*name) return 0;
-  for (const char* p = name; *p; ++p)
-    if (static_cast<unsigned char>(*p) < 32) return 0;
-  return 1;
-}
-static unsigned char ascii_lower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-void (*pool_search_path_hook)(std::vector<std::string>*) = empty_search_path;
-int (*pool_valid_name_hook)(const char*) = plain_name_check;
-unsigned char (*pool_lower_hook)(unsigned char) = ascii_lower;
 
 namespace {
 
@@ -54,18 +42,14 @@ void set_status(uint8_t* status, uint8_t value) {
 bool is_out_of_descriptors(int rc) { return rc == -EMFILE || rc == -ENFILE; }
 
 // Opens `name` with `mode`, closing least recently used files while descriptors run out. The
-// retry happens only when a file was actually closed. Critical errors are put to the handler.
+// retry happens only when a file was actually closed. A failed open is a plain failure: a
+// write-protected file already falls back to reading, and a device that cannot be opened
+// here is no medium to wait for.
 int open_with_room(const char* name, unsigned mode, int* read_only) {
-  int tries = 0;
   for (;;) {
     int rc = plat::file_ops().open(name, mode, read_only);
     if (rc >= 0) return rc;
-    if (is_out_of_descriptors(rc)) {
-      if (!file_pool_close_lru()) return rc;
-      continue;
-    }
-    if (critical_io_retry(rc, (mode & plat::OPEN_WRITE) != 0, name, &tries)) continue;
-    return rc;
+    if (!is_out_of_descriptors(rc) || !file_pool_close_lru()) return rc;
   }
 }
 
@@ -87,12 +71,22 @@ void file_pool_init_record(POOLED_FILE_T* record, const char* name) {
   }
 }
 
+// The file's own name: what follows the last directory separator or drive colon.
+static const char* last_component(const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  return base;
+}
+
 int set_file_block_name(POOLED_FILE_T* record, const char* name) {
   file_pool_init_record(record, nullptr);
-  if (!name || std::strlen(name) >= POOL_NAME_SIZE || !pool_valid_name_hook(name)) return 0;
+  // Composed names may be as long as Linux allows; the file's own name keeps the DOS rules.
+  if (!name || !*name || std::strlen(name) >= POOL_NAME_SIZE) return 0;
+  if (!valid_file_name(last_component(name))) return 0;
   if (name[0] == '@' && name[1]) name += 2;
   size_t i = 0;
-  for (; name[i]; ++i) record->name[i] = char(pool_lower_hook(static_cast<unsigned char>(name[i])));
+  for (; name[i]; ++i) record->name[i] = char(to_lower_char(static_cast<unsigned char>(name[i])));
   record->name[i] = '\0';
   return 1;
 }
@@ -114,7 +108,7 @@ void search_list_for_name(const char* name, std::string* name_out,
   *name_out = n;
   if (use_path) {
     dirs->clear();
-    pool_search_path_hook(dirs);
+    for (const SEARCH_DIR_T* d = search_path_list(); d; d = d->next) dirs->emplace_back(d->name);
     if (dirs->empty()) dirs->assign(1, std::string());
   } else {
     dirs->assign(1, std::string());
@@ -334,7 +328,8 @@ void file_pool_pin(POOLED_FILE_T* record, uint8_t value) {
 }
 
 void file_flush(POOLED_FILE_T* record) {
-  if (!file_commit_option || !file_pool_is_open(record)) return;
+  // The commit option is bit 7 of terminal record byte 98 (set from the settings file).
+  if (!(terminal.date_flags & 0x80) || !file_pool_is_open(record)) return;
   plat::file_ops().commit(record->handle);
 }
 

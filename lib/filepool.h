@@ -31,15 +31,7 @@ extern POOLED_FILE_T* file_pool_head;
 extern uint32_t file_pool_counter;   // the LRU counter
 extern uint8_t file_pool_status;     // the last status (0 or 255)
 extern uint8_t file_pool_detach_flag;  // per-open flag of the callers (create along the path)
-extern uint8_t file_commit_option;   // commit each write to disk (settings file)
 extern uint32_t file_lock_offset;    // random offset of the engine's index locks
-
-// The search list until the search-path module fills these hooks: the QXPATH directories in
-// order (default: the single empty directory), the file-name check (default: a non-empty
-// name without control characters) and the lower-case table (default: ASCII).
-extern void (*pool_search_path_hook)(std::vector<std::string>* dirs);
-extern int (*pool_valid_name_hook)(const char* name);
-extern unsigned char (*pool_lower_hook)(unsigned char c);
 
 // Empties the pool list, counter 0, a new random index-lock offset.
 void file_pool_init();
@@ -47,7 +39,8 @@ void file_pool_init();
 // Zeroes the record (not open, handle -1) and copies the name (cut to the record's size).
 void file_pool_init_record(POOLED_FILE_T* record, const char* name);
 
-// Zeroes the record, checks the name, removes a leading at-sign and the character after it,
+// Zeroes the record, checks the name (its last component by the DOS file-name rules, the
+// whole by the record's size), removes a leading at-sign and the character after it,
 // lower-cases and stores it. 1 when valid, else 0 (the record stays zeroed).
 int set_file_block_name(POOLED_FILE_T* record, const char* name);
 
@@ -116,7 +109,8 @@ void file_pool_move(POOLED_FILE_T* old_record, POOLED_FILE_T* new_record);
 // Stores the pin; a non-zero pin first reopens a closed file.
 void file_pool_pin(POOLED_FILE_T* record, uint8_t value);
 
-// With the commit option on and the file open: its data written through to the disk.
+// With the commit option on (bit 7 of terminal record byte 98) and the file open: its data
+// written through to the disk (no descriptor is needed for it).
 void file_flush(POOLED_FILE_T* record);
 
 // n units of 128 bytes at byte offset unit * 128. Status 0 when all were transferred, else

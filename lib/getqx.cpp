@@ -92,4 +92,9 @@ const SEARCH_DIR_T* empty_dir_list() {
   return empty_list;
 }
 
+void search_path_dirs(std::vector<std::string>* dirs) {
+  dirs->clear();
+  for (const SEARCH_DIR_T* d = search_path_list(); d; d = d->next) dirs->push_back(d->name);
+}
+
 }  // namespace qx

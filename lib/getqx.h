@@ -3,6 +3,8 @@
 // or a directory of their own.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace qx {
 
@@ -33,5 +35,9 @@ const SEARCH_DIR_T* search_path_list();
 
 // The one-entry list of the empty directory.
 const SEARCH_DIR_T* empty_dir_list();
+
+// The directories of search_path_list(), in order, into *dirs (replacing what it held); the
+// shape of the file pool's search-path hook.
+void search_path_dirs(std::vector<std::string>* dirs);
 
 }  // namespace qx

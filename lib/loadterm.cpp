@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/dmdsteps.h"
+#include "lib/natset.h"
 #include "lib/screen.h"
 #include "lib/termlist.h"
 
@@ -57,6 +58,7 @@ int load_terminal(const char* name, int n) {
   terminal_decode(image, &rec);
   if (n > 0) std::memcpy(rec.reserved, terminal.reserved, sizeof rec.reserved);
   terminal = rec;
+  natset().date_order = uint8_t(terminal.date_flags & 3);
 
   set_screen_size(terminal.last_row, terminal.last_column);
   if (base_screen_driver() != terminal.screen_mode) {

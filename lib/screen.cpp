@@ -197,8 +197,12 @@ void console_set_colours(int attribute) { base().set_attribute(attribute); }
 
 // ---- counted code strings ----
 
-void send_counted_codes(const uint8_t* counted) {
+void send_counted_codes(const uint8_t* counted) { send_counted_codes(counted, 256); }
+
+void send_counted_codes(const uint8_t* counted, size_t width) {
+  if (width == 0) return;
   int n = counted[0];
+  if (size_t(n) > width - 1) n = int(width - 1);
   if (n == 0) return;
   if (screen.base == DRV_TERMINAL)
     plat::console_write_codes(counted + 1, size_t(n));

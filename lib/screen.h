@@ -116,6 +116,8 @@ void console_set_colours(int attribute);
 // Sends the codes of a counted string (length byte and codes) through the base driver: as
 // they are under the terminal driver, through the escape handling of the PC drivers.
 void send_counted_codes(const uint8_t* counted);
+// The same for a field of `width` bytes: at most width - 1 codes are sent.
+void send_counted_codes(const uint8_t* counted, size_t width);
 // 1 when the counted string holds exactly `text`.
 int counted_equals(const uint8_t* counted, const char* text);
 // The codes as a NUL-terminated text into `buffer` (at least count + 1 bytes); returns it.

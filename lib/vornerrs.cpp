@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/dmdsteps.h"
 #include "lib/errstat.h"
+#include "lib/filepool.h"
 #include "platform/clock.h"
 
 namespace qx {
@@ -17,7 +17,8 @@ namespace {
 
 constexpr int TEXT_LENGTH = 40;
 constexpr int RECORD_LENGTH = 64;
-int open_handle = -1;  // the open error-text file
+POOLED_FILE_T open_file_record;  // the open error-text file
+bool file_is_open = false;
 
 // Before a screen exists the status line goes to the standard output.
 void stdout_goto_last_row() { std::fputs("\r", stdout); }
@@ -43,14 +44,18 @@ void append(char* out, size_t size, const char* text) {
 int open_group_file(int group) {
   char name[16];
   error_text_file_name(group, name);
-  int h = startup_open_on_path(name, false);
-  if (h < 0) return 0;
-  unsigned char layout = 0;
-  if (startup_read_at(h, &layout, 1, 29) != 1) {
-    startup_close(h);
+  uint8_t status = 255;
+  open_file(&open_file_record, name, &status);
+  if (status) {
+    clear_error();  // a missing text file is no error of the program
     return 0;
   }
-  open_handle = h;
+  unsigned char layout = 0;
+  if (file_read_at(&open_file_record, &layout, &status, 1, 29) != 1 || status) {
+    file_close(&open_file_record, &status);
+    return 0;
+  }
+  file_is_open = true;
   err_state.text_layout = layout;
   err_state.open_group = int16_t(group);
   return 1;
@@ -70,7 +75,7 @@ char* error_text_file_name(int group, char* buffer) {
 }
 
 int open_error_text_file(int group) {
-  if (err_state.open_group == group && open_handle >= 0) return 1;
+  if (err_state.open_group == group && file_is_open) return 1;
   int previous = err_state.open_group;
   if (previous >= 0 && !close_error_text_file()) return 0;
   if (open_group_file(group)) return 1;
@@ -79,12 +84,14 @@ int open_error_text_file(int group) {
 }
 
 int close_error_text_file() {
-  if (open_handle < 0) {
+  if (!file_is_open) {
     err_state.open_group = -1;
     return 1;
   }
-  if (startup_close(open_handle) != 0) return 0;
-  open_handle = -1;
+  uint8_t status = 0;
+  file_close(&open_file_record, &status);
+  if (status) return 0;
+  file_is_open = false;
   err_state.open_group = -1;
   return 1;
 }
@@ -106,8 +113,10 @@ int get_error_text(int number, char* buffer) {
   }
   int64_t header = err_state.text_layout ? 3072 : 512;
   char text[TEXT_LENGTH + 1] = {};
-  if (startup_read_at(open_handle, text, TEXT_LENGTH, header + int64_t(RECORD_LENGTH) * index) !=
-      TEXT_LENGTH) {
+  uint8_t status = 0;
+  if (file_read_at(&open_file_record, text, &status, TEXT_LENGTH,
+                   header + int64_t(RECORD_LENGTH) * index) != TEXT_LENGTH ||
+      status) {
     std::strcpy(buffer, error_fallback_none);
     cut_trailing_blanks(buffer);
     return 0;

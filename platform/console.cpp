@@ -22,6 +22,7 @@ struct CONSOLE_STATE_T {
   int shown_visible = -1;
   bool video_in_use = false, video_dirty = false, need_clear = true;
   bool alt_screen = false, mouse_on = false, taken = false;
+  bool sent = false;  // something went out since the console was taken
   int64_t last_flush = 0;
   std::string out;
   char leave_codes[32] = {};
@@ -34,6 +35,7 @@ CONSOLE_STATE_T& st() {
 }
 
 constexpr size_t OUT_LIMIT = 8192;
+const char* const MOUSE_ON_CODES = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr int64_t FLUSH_INTERVAL_MS = 30;
 
 void blank(std::vector<uint8_t>* v, int cells) {
@@ -67,6 +69,7 @@ void write_out() {
   if (!s.out.empty()) {
     console_ops().write(s.out.data(), s.out.size());
     s.out.clear();
+    s.sent = true;
   }
   s.last_flush = console_ops().now_ms();
 }
@@ -81,6 +84,9 @@ void maybe_flush() {
 size_t leave_bytes(char* buf, size_t cap) {
   const CONSOLE_STATE_T& s = st();
   size_t n = 0;
+  // A terminal that was sent nothing is still as it was: a message written after the console
+  // is given back then reaches the user as plain text.
+  if (!s.sent) return 0;
   auto add_n = [&](const char* t, size_t l) {
     if (n + l <= cap) std::memcpy(buf + n, t, l), n += l;
   };
@@ -143,12 +149,36 @@ void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int
         }
       } else if (c == 0 && *row == r - 1 && *col == term_cols) {
         out->append("\r\n");
+      } else if (c == 0 && *row == r - 1 && *col == 0) {
+        out->push_back('\n');  // output processing is off: a line feed only goes down
       } else {
         append_cup(out, r, c);
       }
       if (cells[i + 1] != *attr) {
         append_sgr(out, cells[i + 1]);
         *attr = cells[i + 1];
+      }
+      // Blanks in one colour up to the row's end: erased in that colour (terminals erase
+      // with the current background) when that is shorter than sending them.
+      if (cells[i] == ' ') {
+        int end = c, changed = 0;
+        while (end < vc && cells[(size_t(r) * size_t(cols) + size_t(end)) * 2] == ' ' &&
+               cells[(size_t(r) * size_t(cols) + size_t(end)) * 2 + 1] == cells[i + 1]) {
+          size_t j = (size_t(r) * size_t(cols) + size_t(end)) * 2;
+          changed += shadow[j] != ' ' || shadow[j + 1] != cells[i + 1];
+          ++end;
+        }
+        if (end == vc && changed > 3) {
+          out->append("\x1b[K");
+          for (int k = c; k < vc; ++k) {
+            size_t j = (size_t(r) * size_t(cols) + size_t(k)) * 2;
+            shadow[j] = ' ';
+            shadow[j + 1] = cells[i + 1];
+          }
+          *row = r;
+          *col = c;
+          break;
+        }
       }
       append_cp850_utf8(out, cells[i]);
       shadow[i] = cells[i];
@@ -162,6 +192,9 @@ void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int
 uint8_t* console_video() {
   CONSOLE_STATE_T& s = st();
   if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+  // A program that draws for long without waiting for a key still shows its progress.
+  if (s.video_dirty && s.taken && console_ops().now_ms() - s.last_flush >= FLUSH_INTERVAL_MS)
+    console_flush();
   s.video_in_use = true;
   s.video_dirty = true;
   return s.video.data();
@@ -177,8 +210,9 @@ const uint8_t* console_video_peek() {
 
 void console_set_leave_codes(const uint8_t* codes, size_t n) {
   CONSOLE_STATE_T& s = st();
+  if (!codes) n = 0;
   if (n > sizeof s.leave_codes - 1) n = sizeof s.leave_codes - 1;
-  std::memcpy(s.leave_codes, codes, n);
+  if (n > 0) std::memcpy(s.leave_codes, codes, n);
   s.leave_codes_n = n;
 }
 int console_video_cols() { return st().cols; }
@@ -286,11 +320,18 @@ void console_give_back() {
     write_out();
     return;
   }
+  // A mouse request that never went out is dropped with nothing else: the terminal was
+  // never touched.
+  if (!s.sent && s.out == MOUSE_ON_CODES) {
+    s.out.clear();
+    s.mouse_on = false;
+  }
   console_flush();
   char buf[96];
   size_t n = leave_bytes(buf, sizeof buf);
   s.leave_codes_n = 0;
   s.taken = false;
+  s.sent = false;
   s.alt_screen = false;
   s.mouse_on = false;
   s.need_clear = true;
@@ -303,8 +344,12 @@ void console_mouse_reporting(int on) {
   CONSOLE_STATE_T& s = st();
   if (bool(on) == s.mouse_on) return;
   s.mouse_on = on;
-  s.out.append(on ? "\x1b[?1000h\x1b[?1002h\x1b[?1006h" : "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
-  console_flush();
+  if (!on && !s.sent && s.out == MOUSE_ON_CODES) {
+    s.out.clear();  // switched off before it ever went out
+    return;
+  }
+  s.out.append(on ? MOUSE_ON_CODES : "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
+  if (s.sent) console_flush();  // otherwise it goes out with the first output
 }
 
 void console_reset() {

@@ -4,7 +4,13 @@
 #include <fcntl.h>
 #include <fenv.h>
 #include <signal.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
 
 namespace qx::plat {
 
@@ -30,6 +36,24 @@ void mask_float_exceptions() {
 void restore_interrupt_keys() {
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
+}
+
+int current_directory(std::string* out) {
+  char* p = realpath(".", nullptr);
+  if (!p) return -errno;
+  *out = p;
+  free(p);
+  return 0;
+}
+
+int real_path(const char* name, std::string* out) {
+  std::string resolved;
+  if (int rc = file_ops().resolve(name, &resolved); rc < 0) return rc;
+  char* p = realpath(resolved.c_str(), nullptr);
+  if (!p) return -errno;
+  *out = p;
+  free(p);
+  return 0;
 }
 
 }  // namespace qx::plat

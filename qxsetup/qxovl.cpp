@@ -1,6 +1,8 @@
 // QXOVL: changes the overlay-area or stack-size word of an executable. The word follows its
 // marker text and the text's zero byte; the file is searched in a sliding window and only the
 // first marker found is patched. Stand-alone: it uses nothing but the C file functions.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cctype>
 #include <cstdint>
@@ -94,7 +96,9 @@ int run(int argc, char** argv) {
   if (!stack) value /= 16;  // overlay area in 16-byte paragraphs
   unsigned char word[2] = {(unsigned char)(value & 0xFF), (unsigned char)((value >> 8) & 0xFF)};
 
-  FILE* f = std::fopen(program, "r+b");
+  // Only a regular file is searched: a device would feed the search without end.
+  struct stat st;
+  FILE* f = stat(program, &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(program, "r+b") : nullptr;
   if (!f) {
     std::fprintf(stderr, "Can't open file %s\n", program);
     return 1;

@@ -33,11 +33,6 @@ void multiuser_init() {
   reader_lock_offset = INDEX_WRITER_OFFSET + int64_t(file_lock_offset & 0xFFF);
 }
 
-namespace {
-// The start-up of the library runs the engine's set-up through its hook.
-const bool multiuser_hook_filled = (multiuser_setup_hook = multiuser_init, true);
-}  // namespace
-
 int lock_handle(int handle, int64_t offset, int64_t length, int kind, bool try_once) {
   const plat::FILE_OPS_T& f = plat::file_ops();
   for (;;) {

@@ -368,7 +368,8 @@ static bool save_fcb(FCB_T* f) {
   }
   unlock_all_files();
   multi_user = saved_multi_user;
-  return !failed;
+  // A lock-all that could not be taken leaves its error pending: nothing was saved.
+  return !failed && !error_pending();
 }
 
 bool db_save(int n) {

@@ -2,18 +2,17 @@
 // a damaged phone book, how text fields are split, and the characters a text file cannot
 // hold.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dialconv/dialconv.h"
 #include "dialconv/pbfile.h"
@@ -336,7 +335,8 @@ TEST(DialconvFormats, WhatTextCannotHold) {
   TempDir d;
   // From a binary source: line breaks become blanks, an hdw that would mark a group line
   // refuses the individual.
-  make_book(d.file("book.pb"), {{"Odd", "x", 255}, {"Multi", "one\r\ntwo\x1a", 0}, {"End", "", 254}});
+  make_book(d.file("book.pb"),
+            {{"Odd", "x", 255}, {"Multi", "one\r\ntwo\x1a", 0}, {"End", "", 254}});
   RUN_T r = run(d, {"book.pb", "book.csv"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, banner + "Hdw 255 of 'Odd' would mark a group line\n   -- Not added.\n" +
@@ -419,8 +419,12 @@ std::string mutate(const std::string& good, std::mt19937& rng) {
   for (int i = 0; i < changes && !b.empty(); ++i) {
     size_t at = rng() % b.size();
     switch (rng() % 4) {
-      case 0: b[at] = char(rng()); break;
-      case 1: b[at] = char(b[at] ^ (1 << (rng() % 8))); break;
+      case 0:
+        b[at] = char(rng());
+        break;
+      case 1:
+        b[at] = char(b[at] ^ (1 << (rng() % 8)));
+        break;
       case 2: {
         static const unsigned words[] = {0, 1, 11, 12, 86, 87, 999, 1000, 1001, 0x7FFF, 0xFFFF};
         std::string w = le16(words[rng() % (sizeof words / sizeof words[0])]);
@@ -456,8 +460,10 @@ TEST(DialconvFormats, DamagedFilesNeverOverrun) {
   std::string good_pb;
   ASSERT_TRUE(fake.get("good.pb", &good_pb));
   const std::string csv =
-      "\"Name\",\"FAX Number\",\"Hdw\",\"Voice Phone\",\"Comment\"\r\n\"Carol\",\"3\",0,\"\",\"\"\r\n"
-      "\"Team\",\"\",255,\"\",\"\"\r\n\"Alice\",\"1\",0,\"\",\"\"\r\n\"Team\",\"\",254,\"\",\"\"\r\n";
+      "\"Name\",\"FAX Number\",\"Hdw\",\"Voice "
+      "Phone\",\"Comment\"\r\n\"Carol\",\"3\",0,\"\",\"\"\r\n"
+      "\"Team\",\"\",255,\"\",\"\"\r\n\"Alice\",\"1\",0,\"\",\"\"\r\n\"Team\",\"\",254,\"\","
+      "\"\"\r\n";
   fake.put("add.csv", csv);
   struct {
     const char* name;

@@ -1,10 +1,10 @@
 // The KTF phone-book record library on the in-memory file table: the new file's bytes, adding
 // and refusing records, rewriting grown and shrunk records, linking members, and the checks
 // that keep a damaged file from being overrun.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "dialconv/pbfile.h"
 #include "lib/bytes.h"
@@ -81,10 +81,8 @@ TEST_F(PbFile, AddingChecksNamesAndFaxNumbers) {
     const char* fax;
     int code;
   } cases[] = {
-      {"Alice", "555-1", PB_OK},
-      {"ALICE", "555-2", PB_NAME_EXISTS},
-      {"", "1", PB_BAD_NAME},
-      {"   ", "1", PB_BAD_NAME},
+      {"Alice", "555-1", PB_OK}, {"ALICE", "555-2", PB_NAME_EXISTS},
+      {"", "1", PB_BAD_NAME},    {"   ", "1", PB_BAD_NAME},
       {"Bob", "", PB_OK},
   };
   for (auto& c : cases) EXPECT_EQ(add(person(c.name, c.fax)), c.code) << c.name;

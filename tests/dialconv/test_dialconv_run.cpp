@@ -1,6 +1,8 @@
 // DIALCONV end to end: the program runs on small fixture files made here, and its output
 // files, messages and exit codes are compared byte for byte.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dialconv/pbfile.h"
 #include "lib/bytes.h"
@@ -100,8 +100,9 @@ TEST(DialconvRun, CsvToTsvToTxtToCsv) {
     return pad(name, 31) + pad(fax, 46) + pad(hdw, 3) + pad(v1, 59) + pad(v2, 59) + "\r\n";
   };
   EXPECT_EQ(txt, line("Name", "FAX Number", "Hdw", "Voice Phone", "Comment") +
-                     line("Alice", "555-1", "0", "v1", "c, 1") + line("Bob", "555-2", "1", "v2", "") +
-                     line("Friends", "77", "255", "", "") + line("Alice", "555-1", "0", "v1", "c, 1") +
+                     line("Alice", "555-1", "0", "v1", "c, 1") +
+                     line("Bob", "555-2", "1", "v2", "") + line("Friends", "77", "255", "", "") +
+                     line("Alice", "555-1", "0", "v1", "c, 1") +
                      line("Bob", "555-2", "1", "v2", "") + line("Friends", "77", "254", "", ""));
   ASSERT_EQ(run(d, {"book.txt", "back.csv"}).code, 0);
   EXPECT_EQ(d.read("back.csv"), book_csv);
@@ -133,8 +134,8 @@ const char usage[] =
 
 TEST(DialconvRun, UsageText) {
   TempDir d;
-  for (auto args : std::vector<std::vector<std::string>>{{"/HELP"}, {"/?"}, {"x.csv", "/help"},
-                                                          {"x.csv", "y.pb", "/x?"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{
+           {"/HELP"}, {"/?"}, {"x.csv", "/help"}, {"x.csv", "y.pb", "/x?"}}) {
     RUN_T r = run(d, args);
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_EQ(r.out, std::string(banner) + usage) << args[0];
@@ -153,7 +154,8 @@ TEST(DialconvRun, ExitCodes) {
   d.write("nofields.csv", "\"Name\",\"FAX Number\",\"Hdw\"\r\n\"A\",\"1\",0\r\n");
   // The last group's name is taken by an individual, so the group cannot be written.
   d.write("clash.csv",
-          "\"Alice\",\"1\",0,\"\",\"\"\r\n\"Alice\",\"2\",255,\"\",\"\"\r\n\"Alice\",\"2\",254,\"\",\"\"\r\n");
+          "\"Alice\",\"1\",0,\"\",\"\"\r\n\"Alice\",\"2\",255,\"\",\"\"\r\n\"Alice\",\"2\",254,"
+          "\"\",\"\"\r\n");
   struct {
     std::vector<std::string> args;
     int code;
@@ -165,11 +167,16 @@ TEST(DialconvRun, ExitCodes) {
       {{"missing.csv", "b.pb"}, 66, "", "missing.csv: No such file or directory"},
       {{"book.csv", "out.dat"}, 67, "Importing into .DAT files is not supported.\n", ""},
       {{"book.csv", "out.fxd"}, 67, "Importing into .FXD files is not supported.\n", ""},
-      {{"book.csv", "BOOK.CSV", "/TSV"}, 67,
-       "Input and output are the same file.  File BOOK.CSV.\n", ""},
+      {{"book.csv", "BOOK.CSV", "/TSV"},
+       67,
+       "Input and output are the same file.  File BOOK.CSV.\n",
+       ""},
       {{"book.csv", "other.csv"}, 68, "Both input and output files are of type /CSV.\n", ""},
       {{"book.pb", "x.PB"}, 68, "Both input and output files are of type /PB.\n", ""},
-      {{"book.csv", "/dev/full", "/TSV", "/OVERWRITE"}, 69, "", "/dev/full: No space left on device"},
+      {{"book.csv", "/dev/full", "/TSV", "/OVERWRITE"},
+       69,
+       "",
+       "/dev/full: No space left on device"},
       {{"clash.csv", "clash.pb"}, 70, "Name already exists in phonebook-Alice\n", ""},
       {{"nofields.csv", "b.pb"}, 71, "", ""},
   };
@@ -184,6 +191,27 @@ TEST(DialconvRun, ExitCodes) {
   ASSERT_EQ(symlink("book.csv", (d.path() + "/link.tsv").c_str()), 0);
   EXPECT_EQ(run(d, {"book.csv", "link.tsv"}).code, 67);
   EXPECT_EQ(d.read("book.csv"), book_csv);
+}
+
+TEST(DialconvRun, WriteProtectedDestinationsAreLeftAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into write-protected files";
+  TempDir d;
+  d.write("book.csv", book_csv);
+  ASSERT_EQ(run(d, {"book.csv", "book.pb"}).code, 0);
+  const std::string pb = d.read("book.pb");
+  d.write("out.tsv", "keep\r\n");
+  chmod(d.file("book.pb").c_str(), 0444);
+  chmod(d.file("out.tsv").c_str(), 0444);
+  for (auto args : std::vector<std::vector<std::string>>{{"book.csv", "book.pb", "/OVERWRITE"},
+                                                         {"book.csv", "book.pb", "/APPEND"},
+                                                         {"book.pb", "out.tsv", "/OVERWRITE"},
+                                                         {"book.pb", "out.tsv", "/APPEND"}}) {
+    RUN_T r = run(d, args);
+    EXPECT_EQ(r.code, 67) << args[1] << args[2];
+    EXPECT_EQ(r.err, args[1] + ": Permission denied\n") << args[1] << args[2];
+  }
+  EXPECT_EQ(d.read("book.pb"), pb);
+  EXPECT_EQ(d.read("out.tsv"), "keep\r\n");
 }
 
 TEST(DialconvRun, OverwriteQuestion) {
@@ -219,8 +247,8 @@ TEST(DialconvRun, SwitchesAndPaths) {
   RUN_T r = run(d, {"book.pb", "/BOGUS", out, "/CSV", "/VERBOSE"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, std::string(banner) + "Invalid switch /BOGUS.\n" + "Converting book.pb /PB to " +
-                       out + " /CSV\n" + "Opening file book.pb\n" + "Creating file " + out +
-                       "\n" + "Adding individual Alice\n" + "Adding individual Bob\n" +
+                       out + " /CSV\n" + "Opening file book.pb\n" + "Creating file " + out + "\n" +
+                       "Adding individual Alice\n" + "Adding individual Bob\n" +
                        "Adding group Friends\n" + "Adding individual Alice to group Friends\n" +
                        "Adding individual Bob to group Friends\n");
   EXPECT_EQ(d.read("out"), book_csv);
@@ -234,7 +262,9 @@ TEST(DialconvRun, TextWithoutHeaderAndInAppendMode) {
   TempDir d;
   // No header: the first line is data and the user fields are the default two. Lines end
   // with LF or CR LF, blank lines are skipped, and 0x1A ends the text.
-  d.write("plain.csv", "\"Ann\",\"1\",0,\"v\",\"c\"\n   \n\"Ben\",\"2\",0,\"\",\"\"\r\n\x1a\"Junk\",\"3\",0\r\n");
+  d.write(
+      "plain.csv",
+      "\"Ann\",\"1\",0,\"v\",\"c\"\n   \n\"Ben\",\"2\",0,\"\",\"\"\r\n\x1a\"Junk\",\"3\",0\r\n");
   ASSERT_EQ(run(d, {"plain.csv", "out.tsv"}).code, 0);
   const std::string header = "Name\tFAX Number\tHdw\tVoice Phone\tComment\r\n";
   const std::string lines = "Ann\t1\t0\tv\tc\r\nBen\t2\t0\t\t\r\n";
@@ -253,14 +283,16 @@ TEST(DialconvRun, MembersAreFoundByName) {
   TempDir d;
   // Zed stands only inside the group: he is no individual of the phone book, so the group
   // cannot take him.
-  d.write("book.csv",
-          "\"Ann\",\"1\",0,\"\",\"\"\r\n"
-          "\"Crew\",\"\",255,\"\",\"\"\r\n\"Zed\",\"2\",0,\"\",\"\"\r\n\"ANN\",\"1\",0,\"\",\"\"\r\n"
-          "\"Crew\",\"\",254,\"\",\"\"\r\n");
+  d.write(
+      "book.csv",
+      "\"Ann\",\"1\",0,\"\",\"\"\r\n"
+      "\"Crew\",\"\",255,\"\",\"\"\r\n\"Zed\",\"2\",0,\"\",\"\"\r\n\"ANN\",\"1\",0,\"\",\"\"\r\n"
+      "\"Crew\",\"\",254,\"\",\"\"\r\n");
   RUN_T r = run(d, {"book.csv", "book.pb"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, std::string(banner) +
-                       "Name 'Zed' is not found in the phonebook\n   -- Not added to group 'Crew'\n");
+  EXPECT_EQ(r.out,
+            std::string(banner) +
+                "Name 'Zed' is not found in the phonebook\n   -- Not added to group 'Crew'\n");
   ASSERT_EQ(run(d, {"book.pb", "back.tsv"}).code, 0);
   EXPECT_EQ(d.read("back.tsv"),
             "Name\tFAX Number\tHdw\tVoice Phone\tComment\r\n"

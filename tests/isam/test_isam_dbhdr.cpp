@@ -209,6 +209,12 @@ TEST_F(HeaderTest, DamagedDefinitionsGive75) {
     EXPECT_EQ(read(s), 75) << c.what;
     dbfile_close(&dat);
   }
+  {
+    std::string s = test::fixture_header(base());
+    for (size_t at : {152, 153, 154, 155}) s[at] = '\xFF';  // 65535 records of 65535 bytes
+    EXPECT_EQ(read(s), 75);
+    dbfile_close(&dat);
+  }
   FIX_HEADER_T old = base();
   old.layout = 0;
   old.header_blocks = 1;

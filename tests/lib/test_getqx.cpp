@@ -48,6 +48,9 @@ TEST(Getqx, ReadsQxpath) {
   setenv("QXPATH", "one;two", 1);
   read_search_path();
   EXPECT_EQ(dirs(search_path_list()), (std::vector<std::string>{"one/", "two/"}));
+  std::vector<std::string> v{"old"};
+  search_path_dirs(&v);
+  EXPECT_EQ(v, (std::vector<std::string>{"one/", "two/"}));
   unsetenv("QXPATH");
   read_search_path();
   EXPECT_EQ(dirs(search_path_list()), std::vector<std::string>{""});

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "lib/errstat.h"
@@ -136,6 +137,29 @@ TEST_F(Symtab, DamagedTablesEndAsNotFound) {
   memcpy(&bad[256 + 4 * b], &far, 4);
   load(bad);
   EXPECT_EQ(find(first), "<none>");
+}
+
+TEST_F(Symtab, RandomBytesNeverRunAway) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(256 + 2048 + rng() % 600, '\0');
+    for (size_t i = 256; i < bytes.size(); ++i) bytes[i] = char(rng() % 4 ? 'a' + rng() % 3 : rng());
+    bytes[0xA8] = 2;
+    // Bucket offsets point anywhere into, or past, the file.
+    for (int b = 0; b < 512; ++b) {
+      uint32_t off = rng() % 3 ? uint32_t(rng() % (bytes.size() + 300)) : 0;
+      memcpy(&bytes[256 + 4 * b], &off, 4);
+    }
+    load(bytes);
+    for (const char* name : {"a", "ab", "ba", "abc", "c"}) {
+      char out[16];
+      int r = find_symbol(name, out, 15);
+      EXPECT_TRUE(r == 0 || r == 1);
+      EXPECT_LT(strlen(out), 16u);
+    }
+    uint8_t st;
+    file_close(file_.get(), &st);
+  }
 }
 
 TEST_F(Symtab, NextSymbolStringWalksTheTable) {

@@ -1,7 +1,9 @@
 // QXOVL run on small files made here and on a copy of a program that carries the markers:
 // messages, exit codes and the bytes of the patched file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +194,31 @@ TEST(Qxovl, RefusedFilesAreLeftUnchanged) {
   }
 }
 
+TEST(Qxovl, DevicesAreNotSearched) {
+  TempDir dir;
+  Outcome r = run_in(dir, {qxovl(), "20", "/dev/zero"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't open file /dev/zero\n");
+}
+
+TEST(Qxovl, FailedWriteIsReported) {
+  // Writes beyond 100 bytes fail as on a full disk; the word lies beyond them.
+  TempDir dir;
+  const std::string body = filler(200) + kOvr + word(0);
+  dir.write("p", body);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved, l;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  l = saved;
+  l.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+  Outcome r = run_in(dir, {qxovl(), "20", "p"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Can't patch file p\n");
+  EXPECT_EQ(dir.read("p"), body);
+}
+
 TEST(Qxovl, ProgramsCarryEachMarkerOnceAndReadThePatchedWords) {
   TempDir dir;
   Outcome before = run_in(dir, {probe()});
@@ -220,6 +247,24 @@ TEST(Qxovl, ProgramsCarryEachMarkerOnceAndReadThePatchedWords) {
   Outcome after = run_in(dir, {dir.file("probe")});
   EXPECT_EQ(after.status, 0);
   EXPECT_EQ(after.out, "20480 4096\n");
+}
+
+TEST(Qxovl, AProgramMayCarryItsOwnOverlayWord) {
+  TempDir dir;
+  std::string own = env_or("QX_BUILD", ".") + "/tests/qxovl_probe_own";
+  Outcome r = run_in(dir, {own});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "4096\n");
+  FILE* f = std::fopen(own.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string image;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.append(buf, n);
+  std::fclose(f);
+  EXPECT_EQ(count(image, "OVRBUFFER>>"), 1u);
+  EXPECT_EQ(count(image, kOvr + word(4096)), 1u);
+  EXPECT_EQ(count(image, "STACKSIZE>>"), 0u);
 }
 
 TEST(Qxovl, PatchesTheBuiltRunTime) {

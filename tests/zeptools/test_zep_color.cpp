@@ -108,3 +108,12 @@ TEST(ZepColor, RefusedFiles) {
     EXPECT_EQ(qx::test::first_difference(dir.read("ZEP.COM"), c.file), "");
   }
 }
+
+TEST(ZepColor, FailedWriteIsReported) {
+  TempDir dir;
+  dir.write("ZEP.COM", program(kStart));
+  auto r = zep_run_pty(dir.path(), {zep_bin("zepcolor"), "ZEP.COM"}, {f(2), "\x03"}, 10000, 0x100);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "Can't save colors.\r\n"));
+  EXPECT_EQ(qx::test::first_difference(dir.read("ZEP.COM"), program(kStart)), "");
+}

@@ -197,6 +197,8 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
       {"factory copy", "JYX", saved(factory), 0},
       {"string past the area", "DX", program(), 1},
       {"script stack overflow", "OX", program(), 1},
+      {"list past the area", "VY1\r\rX", program(), 1},
+      {"fragments that name each other", "LX", saved(program()), 0},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -207,5 +209,44 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
     if (c.status) {
       EXPECT_TRUE(contains(r.out, "The menu script is damaged")) << c.what;
     }
+    if (c.keys[0] == 'L') {
+      // The nesting ends after a few levels with the code byte shown as a character
+      // (0xE4 and 0xE6 are o with a tilde and the micro sign); a fragment that begins with
+      // its own code byte shows that byte.
+      EXPECT_TRUE(contains(r.out, "[LOOPloopLOOPloop\xc3\xb5]")) << r.out;
+      EXPECT_TRUE(contains(r.out, "[\xc2\xb5]")) << r.out;
+    }
   }
+}
+
+TEST(ZepInstl, FailedWritesAreReported) {
+  // A new file that cannot be written whole is reported and removed.
+  TempDir dir;
+  const std::string old = program(4000);
+  dir.write("ZEP.COM", old);
+  auto r = zep_run_piped(dir.path(), {zep_bin("zepinstl")}, "ZEP\rNEW\rFAY42\rN" + std::string(kFinish), 1000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "The settings could not be written."));
+  EXPECT_FALSE(contains(r.out, kSaved));
+  EXPECT_FALSE(dir.exists("NEW.COM"));
+  EXPECT_EQ(first_difference(dir.read("ZEP.COM"), old), "");
+  // In place, the write stops where the disk is full; the failure is reported all the same.
+  r = zep_run_piped(dir.path(), {zep_bin("zepinstl"), "ZEP.COM"}, "FAY42\rN" + std::string(kFinish), 1000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "The settings could not be written."));
+  EXPECT_FALSE(contains(r.out, kSaved));
+  EXPECT_EQ(dir.read("ZEP.COM").substr(1000), old.substr(1000));
+}
+
+TEST(ZepInstl, LineEditingOnARawTerminal) {
+  // Backspace (sent as DEL by the terminal) takes back a digit; a fourth digit does not fit a
+  // byte field's three places and rings the bell.
+  TempDir dir;
+  dir.write("ZEP.COM", program());
+  auto r = qx::test::zep_run_pty(dir.path(), {zep_bin("zepinstl"), "ZEP.COM"},
+                                 {"F", "A", "Y", "12", "\x7f", "34", "5", "\r", "N", "X", "X", "Z"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(first_difference(dir.read("ZEP.COM"), saved(with(program(), 0x613, "\x86"))), "");
+  EXPECT_TRUE(contains(r.out, "\b \b"));
+  EXPECT_TRUE(contains(r.out, "\a"));
 }

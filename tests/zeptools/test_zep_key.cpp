@@ -116,3 +116,12 @@ TEST(ZepKey, RefusedFiles) {
     EXPECT_EQ(qx::test::first_difference(dir.read("ZEP.COM"), c.file), "") << c.what;
   }
 }
+
+TEST(ZepKey, FailedWriteIsReported) {
+  TempDir dir;
+  dir.write("ZEP.COM", program(kF1 + kOther));
+  auto r = zep_run_pty(dir.path(), {zep_bin("zepkey"), "ZEP.COM"}, {"\r", "y", kEnd, "\x03"}, 10000, 0x100);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "Can't store results.\r\n"));
+  EXPECT_EQ(qx::test::first_difference(dir.read("ZEP.COM"), program(kF1 + kOther)), "");
+}

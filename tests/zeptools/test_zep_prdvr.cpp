@@ -253,3 +253,15 @@ TEST(ZepPrdvr, FailedRenameLeavesTheOldOverlay) {
   EXPECT_TRUE(contains(r.out, "Old overlay left in place.")) << r.out;
   EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), old), "");
 }
+
+TEST(ZepPrdvr, FailedWriteKeepsTheOldOverlay) {
+  const std::string old = overlay({block({"EPSON1"}, 300, 'a'), block({"LASER1"}, 300, 'b')});
+  TempDir dir;
+  dir.write("p.ovr", old);
+  auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "p.ovr"}, "1,2\r", 300);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "Can't store new file.  Disk may be full.\r\n")) << r.out;
+  EXPECT_FALSE(contains(r.out, kDone));
+  EXPECT_EQ(qx::test::first_difference(dir.read("p.ovr"), old), "");
+  EXPECT_FALSE(dir.exists("p.BAK"));
+}

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,47 +36,75 @@ inline long long now_ms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
+// Limits the size of the files that the program started next may write (-1: no limit), so
+// that its writes fail as on a full disk. The signal of a too large file is ignored.
+struct FileSizeLimit {
+  struct rlimit saved {};
+  bool set = false;
+  explicit FileSizeLimit(long bytes) {
+    if (bytes < 0) return;
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit l = saved;
+    l.rlim_cur = rlim_t(bytes);
+    set = setrlimit(RLIMIT_FSIZE, &l) == 0;
+  }
+  ~FileSizeLimit() {
+    if (set) setrlimit(RLIMIT_FSIZE, &saved);
+  }
+};
+
 // Runs `argv` in `dir` with `input` on standard input (through a file) and output captured.
-inline ZepRun zep_run_piped(const std::string& dir, std::vector<std::string> argv, const std::string& input) {
-  std::string in = dir + "/.stdin", out = dir + "/.stdout";
+// `fsize_limit` bounds the size of the files the program writes.
+inline ZepRun zep_run_piped(const std::string& dir, std::vector<std::string> argv, const std::string& input,
+                            long fsize_limit = -1) {
+  std::string in = dir + "/.stdin";
   {
     FILE* f = std::fopen(in.c_str(), "wb");
     std::fwrite(input.data(), 1, input.size(), f);
     std::fclose(f);
   }
+  // Output comes through a pipe, which no file size limit touches.
+  int out[2];
+  ZepRun r;
+  if (pipe(out) != 0) return r;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addclose(&fa, out[1]);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  ZepRun r;
   pid_t pid;
-  if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
+  int spawned;
+  {
+    FileSizeLimit limit(fsize_limit);
+    spawned = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
+  close(out[0]);
+  if (spawned == 0) {
     int st = 0;
     waitpid(pid, &st, 0);
     if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
   }
-  posix_spawn_file_actions_destroy(&fa);
-  FILE* f = std::fopen(out.c_str(), "rb");
-  if (f) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
-    std::fclose(f);
-  }
   unlink(in.c_str());
-  unlink(out.c_str());
   return r;
 }
 
 // Runs `argv` in `dir` on a pseudo-terminal and types `steps` one after the other, pausing
 // between them so that a lone Esc is read as Esc. Ends the program after `limit_ms`.
 inline ZepRun zep_run_pty(const std::string& dir, std::vector<std::string> argv,
-                          const std::vector<std::string>& steps, int limit_ms = 10000) {
+                          const std::vector<std::string>& steps, int limit_ms = 10000,
+                          long fsize_limit = -1) {
   ZepRun r;
   struct winsize ws = {25, 80, 0, 0};
   int master = -1;
@@ -83,6 +112,13 @@ inline ZepRun zep_run_pty(const std::string& dir, std::vector<std::string> argv,
   if (pid < 0) return r;
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (fsize_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit l;
+      getrlimit(RLIMIT_FSIZE, &l);
+      l.rlim_cur = rlim_t(fsize_limit);
+      setrlimit(RLIMIT_FSIZE, &l);
+    }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

@@ -67,9 +67,14 @@ factory
   "LAST-BYTES!!"
 endfactory
 
+; Fragments that name each other without end, and one that stands for its own code byte.
+fragment 100 "LOOP\xe5"
+fragment 101 "loop\xe4"
+fragment 102 "\xe6"
+
 main:
   text "\fFIXTURE MENU\n"
-  branch 'A' terminal 'J' factory 'P' models 'D' damaged 'O' overflow 'X' finish other main
+  branch 'L' loop 'A' terminal 'J' factory 'P' models 'D' damaged 'O' overflow 'V' values_end 'X' finish other main
 terminal:
   patch
     at 0x12B #0102030405
@@ -84,12 +89,19 @@ models:
   select 0x434
   putw "PRINTER-DEF-1"
   goto main
+loop:
+  text "[\xe4][\xe6]"
+  goto main
 factory:
   native factory
   goto main
 damaged:
   select 0xAFA
   put "SEVEN!!"
+  goto main
+values_end:
+  select 0xAF8
+  native values16
   goto main
 overflow:
   call overflow

@@ -37,7 +37,10 @@ std::string fmt(const char* f, ...) {
 
 std::string type_suffix(uint8_t vt) {
   char c = column_letter(vt);
-  return c ? std::string(".") + c : "." + std::to_string(vt);
+  std::string s = ".";
+  if (c) s += c;
+  else s += std::to_string(vt);
+  return s;
 }
 
 // An operand descriptor in the assembler's syntax.
@@ -85,7 +88,8 @@ std::string command_text(uint16_t cmd) {
     for (int bit = 0; bit < 15; ++bit) {
       if (!(flags & (1 << bit))) continue;
       const char* n = entry_flag_name(bit);
-      names += (names.empty() ? "" : "+") + (n ? std::string(n) : fmt("0x%X", 1u << bit));
+      if (!names.empty()) names += '+';
+      names += n ? std::string(n) : fmt("0x%X", 1u << bit);
     }
     return s + " " + names;
   }
@@ -138,7 +142,8 @@ void list_code(std::string& out, const uint8_t* p, size_t n, std::set<size_t>& m
       size_t len = word_at(next);
       size_t avail = (words > next + 1 ? words - next - 1 : 0) * 2;
       std::string text(reinterpret_cast<const char*>(p + 2 * (next + 1)), std::min(len, avail));
-      line += " " + quote_text(text);
+      line += ' ';
+      line += quote_text(text);
       next += 1 + (len + 1) / 2;
     } else if (info.inline_kind == INLINE_WORDS) {
       size_t k = size_t(info.inline_words);

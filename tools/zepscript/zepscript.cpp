@@ -1,6 +1,6 @@
 // zepasm: the assembler of ZEPINSTL's menu scripts. It reads a script source (labels,
-// instructions, named texts, patch lists and an optional factory copy), packs the texts with
-// a fragment table, and writes the script image as a C++ source file.
+// instructions, named texts, patch lists, fragments and an optional factory copy), packs the
+// texts with a fragment table, and writes the script image as a C++ source file.
 //   zepasm <source> <output.cpp>
 #include <algorithm>
 #include <cctype>
@@ -136,6 +136,7 @@ std::map<std::string, int> message_texts;
 std::vector<std::string> datas;   // byte strings, placed as they are
 std::string factory;
 bool has_factory = false;
+std::map<int, std::string> explicit_fragments;  // fragments given by the source, by entry
 
 void emit8(int v) { code += char(v & 0xFF); }
 void emit16(long v) {
@@ -260,8 +261,9 @@ void parse_instruction(Line& l) {
   if (!l.done()) error("unexpected text after the instruction");
 }
 
-// Packs every text: the most rewarding words become fragments 0..127.
-std::string pack_all(std::vector<std::string>* fragments) {
+// Chooses the fragments: the entries the source gives, and in the others the words that
+// save the most bytes. `slots` gets 128 entries; an empty one is unused.
+void choose_fragments(std::vector<std::string>* slots, std::vector<bool>* is_word) {
   std::map<std::string, long> count;
   for (const std::string& t : texts)
     for (size_t i = 0; i < t.size();) {
@@ -280,17 +282,27 @@ std::string pack_all(std::vector<std::string>* fragments) {
     if (saving > 0) ranked.push_back({-saving, w});
   }
   std::sort(ranked.begin(), ranked.end());
-  for (size_t i = 0; i < ranked.size() && i < 128; ++i) fragments->push_back(ranked[i].second);
-  return {};
+  slots->assign(128, std::string());
+  is_word->assign(128, false);
+  for (auto& [n, f] : explicit_fragments) (*slots)[size_t(n)] = f;
+  size_t next = 0;
+  for (const auto& r : ranked) {
+    while (next < 128 && explicit_fragments.count(int(next))) ++next;
+    if (next >= 128) break;
+    (*slots)[next] = r.second;
+    (*is_word)[next++] = true;
+  }
 }
 
-std::string pack(const std::string& t, const std::vector<std::string>& fragments) {
+std::string pack(const std::string& t, const std::vector<std::string>& fragments,
+                 const std::vector<bool>& is_word) {
   std::string out;
   for (size_t i = 0; i < t.size();) {
     size_t best = 0;
     int which = -1;
     for (size_t f = 0; f < fragments.size(); ++f) {
       const std::string& w = fragments[f];
+      if (!is_word[f] || w.empty()) continue;
       if (w.size() > best && t.compare(i, w.size(), w) == 0 && (i == 0 || !std::isalpha((unsigned char)t[i - 1]))) {
         best = w.size();
         which = int(f);
@@ -378,6 +390,14 @@ int run(int argc, char** argv) {
       }
       texts.push_back(t);
       message_texts[name] = int(texts.size() - 1);
+    } else if (first == "fragment") {
+      l.word();
+      long n;
+      std::string t;
+      if (!l.number(&n) || n < 0 || n > 127 || !l.quoted(&t) || !l.done() || explicit_fragments.count(int(n)))
+        error("fragment needs a free entry 0..127 and a text");
+      else
+        explicit_fragments[int(n)] = t;
     } else if (first == "factory") {
       if (has_factory) error("a second factory copy");
       has_factory = in_factory = true;
@@ -405,18 +425,20 @@ int run(int argc, char** argv) {
     image += d;
   }
   std::vector<std::string> fragments;
-  pack_all(&fragments);
+  std::vector<bool> is_word;
+  choose_fragments(&fragments, &is_word);
   for (const std::string& t : texts) {
+    // A code byte in a text must name a fragment that the source gives.
     for (unsigned char c : t)
-      if (c >= 0x80) error("texts hold only characters below 0x80");
+      if (c >= 0x80 && !explicit_fragments.count(c - 0x80)) error("a code byte without its fragment");
     text_at.push_back(image.size());
-    image += pack(t, fragments);
+    image += pack(t, fragments, is_word);
   }
   std::vector<size_t> frag_at(128);
   for (size_t f = 0; f < 128; ++f) {
     frag_at[f] = image.size();
     // An unused entry shows its own code byte.
-    image += f < fragments.size() ? fragments[f] + '\0' : std::string{char(0x80 + f), '\0'};
+    image += fragments[f].empty() ? std::string{char(0x80 + f), '\0'} : fragments[f] + '\0';
   }
   size_t table = image.size();
   for (size_t f = 0; f < 128; ++f) {
