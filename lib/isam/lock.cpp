@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/filepool.h"
 #include "lib/isam/filetab.h"
