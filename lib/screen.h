@@ -160,8 +160,8 @@ int console_wait_key();
 // Under drivers 0 and 1 the cell buffer is what the PC drivers last drew there.
 void print_screen(const char* name);
 
-// Where print_screen writes: the channel layer fills these; until then they open the name
-// through the file seam (a name that cannot be opened gives error 32 at the first write).
+// Where print_screen writes: by default a channel opened for output on the name (a name that
+// cannot be opened leaves it on NUL, whose first write gives error 32). Tests replace them.
 struct PRINT_CHANNEL_HOOKS_T {
   void* (*open_output)(const char* name);   // null when it cannot be opened
   void (*write_line)(void* channel, const char* text);

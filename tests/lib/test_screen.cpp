@@ -12,7 +12,9 @@
 #include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/keyboard.h"
+#include "lib/heap.h"
 #include "lib/keytab.h"
+#include "lib/seqdev.h"
 #include "lib/mouse.h"
 #include "lib/termlist.h"
 #include "lib/textwin.h"
@@ -20,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/keydec.h"
 #include "platform/mouse.h"
+#include "tests/support/tempdir.h"
 
 namespace qx {
 namespace {
@@ -305,6 +308,14 @@ TEST_F(ScreenTest, PrintScreenWritesEveryRowButTheLast) {
   EXPECT_EQ(error_number(), 32);
   clear_error();
   print_screen_channel = saved;
+  // Through the channel layer into a file.
+  qx::test::TempDir dir;
+  ASSERT_EQ(heap_init(), 1);
+  register_standard_devices();
+  print_screen(dir.file("screen.txt").c_str());
+  EXPECT_FALSE(error_pending());
+  EXPECT_EQ(dir.read("screen.txt"), "abcde\r\nfg   \r\n");
+  clear_devices();
 }
 
 TEST_F(ScreenTest, LoadTerminal) {
