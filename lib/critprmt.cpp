@@ -10,7 +10,7 @@ namespace qx {
 
 const CRIT_SCREEN_T* crit_screen = nullptr;
 
-int crit_prompt_available() { return crit_screen && !crit_screen->graphics_mode(); }
+int crit_prompt_available() { return crit_screen && crit_screen->usable(); }
 
 static int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 

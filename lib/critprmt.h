@@ -14,7 +14,8 @@ struct CRIT_SCREEN_T {
   void (*flush_keys)();
   int (*read_key)();                     // a waiting key's code, -1 when none
   void (*beep)();                        // 1600 Hz for 250 ms, or the terminal bell
-  int (*graphics_mode)();                // 1 while the graphics text screen is on
+  int (*usable)();                       // 1 when a prompt can be shown now (not while the
+                                         // graphics text screen is on)
 };
 
 // The table in use; null = no screen (the default action is taken at once).
@@ -22,6 +23,11 @@ extern const CRIT_SCREEN_T* crit_screen;
 
 // 1 when a prompt can be shown.
 int crit_prompt_available();
+
+// The start-up step of the handler: the prompt goes to the bottom row of the PC screen's cell
+// buffer (under the PC screen drivers; under the terminal driver no prompt is shown and the
+// default action answers).
+void critical_error_setup();
 
 // Shows `text` and waits: with positive `steps`, a key of an allowed answer (Abort, Retry,
 // Fail keys, in that order) answers; any key restarts the time and resets the retry counter;

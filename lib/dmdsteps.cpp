@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/critprmt.h"
 #include "lib/filepool.h"
 #include "lib/getqx.h"
 #include "lib/heap.h"
+#include "lib/rdini.h"
 #include "lib/screen.h"
 #include "lib/seqdev.h"
 #include "lib/termlist.h"
@@ -56,8 +58,9 @@ void set_engine_hooks(const ENGINE_HOOKS_T* hooks) { engine = hooks ? hooks : &l
 void startup_heap() { heap_init(); }
 
 // The critical-error handler is called from the file pool and the channels whenever the
-// platform reports an error that DOS would have asked the user about: nothing to install.
-void startup_critical_errors() {}
+// platform reports an error that DOS would have asked the user about; its prompt goes to the
+// bottom row of the PC screen.
+void startup_critical_errors() { critical_error_setup(); }
 
 void startup_console_prepare() {
   select_screen_driver(0);
@@ -66,14 +69,10 @@ void startup_console_prepare() {
 
 void startup_console_restore() { console_restore(); }
 
-void startup_search_path() {
-  read_search_path();
-}
+void startup_search_path() { read_search_path(); }
 
-void startup_multiuser() {
-  engine->multiuser_init();
-  if (engine != &library_hooks) file_pool_init();
-}
+// The engine's set-up starts the file pool itself; without the engine only the pool starts.
+void startup_multiuser() { engine->multiuser_init(); }
 
 void startup_devices() { register_standard_devices(); }
 
@@ -83,8 +82,8 @@ int startup_open_filelist() { return engine->filelist_open(); }
 
 void startup_close_filelist() { engine->filelist_close(); }
 
-// QXINI.CFG: the settings reader takes this step over when it lands.
-void startup_read_settings() {}
+// QXINI.CFG, read through an input channel.
+void startup_read_settings() { read_ini_file(nullptr); }
 
 void startup_clear_screen(int keep_screen) {
   screen_set_attribute(ATTR_NORMAL);

@@ -14,6 +14,7 @@
 #include "lib/getqx.h"
 #include "lib/rdinicri.h"
 #include "lib/svchook.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
 
@@ -23,7 +24,6 @@ POOLED_FILE_T* file_pool_head = nullptr;
 uint32_t file_pool_counter = 0;
 uint8_t file_pool_status = 0;
 uint8_t file_pool_detach_flag = 0;
-uint8_t file_commit_option = 0;
 uint32_t file_lock_offset = 0;
 
 namespace {
@@ -42,18 +42,14 @@ void set_status(uint8_t* status, uint8_t value) {
 bool is_out_of_descriptors(int rc) { return rc == -EMFILE || rc == -ENFILE; }
 
 // Opens `name` with `mode`, closing least recently used files while descriptors run out. The
-// retry happens only when a file was actually closed. Critical errors are put to the handler.
+// retry happens only when a file was actually closed. A failed open is a plain failure: a
+// write-protected file already falls back to reading, and a device that cannot be opened
+// here is no medium to wait for.
 int open_with_room(const char* name, unsigned mode, int* read_only) {
-  int tries = 0;
   for (;;) {
     int rc = plat::file_ops().open(name, mode, read_only);
     if (rc >= 0) return rc;
-    if (is_out_of_descriptors(rc)) {
-      if (!file_pool_close_lru()) return rc;
-      continue;
-    }
-    if (critical_io_retry(rc, (mode & plat::OPEN_WRITE) != 0, name, &tries)) continue;
-    return rc;
+    if (!is_out_of_descriptors(rc) || !file_pool_close_lru()) return rc;
   }
 }
 
@@ -332,7 +328,8 @@ void file_pool_pin(POOLED_FILE_T* record, uint8_t value) {
 }
 
 void file_flush(POOLED_FILE_T* record) {
-  if (!file_commit_option || !file_pool_is_open(record)) return;
+  // The commit option is bit 7 of terminal record byte 98 (set from the settings file).
+  if (!(terminal.date_flags & 0x80) || !file_pool_is_open(record)) return;
   plat::file_ops().commit(record->handle);
 }
 

@@ -31,7 +31,6 @@ extern POOLED_FILE_T* file_pool_head;
 extern uint32_t file_pool_counter;   // the LRU counter
 extern uint8_t file_pool_status;     // the last status (0 or 255)
 extern uint8_t file_pool_detach_flag;  // per-open flag of the callers (create along the path)
-extern uint8_t file_commit_option;   // commit each write to disk (settings file)
 extern uint32_t file_lock_offset;    // random offset of the engine's index locks
 
 // Empties the pool list, counter 0, a new random index-lock offset.
@@ -110,7 +109,8 @@ void file_pool_move(POOLED_FILE_T* old_record, POOLED_FILE_T* new_record);
 // Stores the pin; a non-zero pin first reopens a closed file.
 void file_pool_pin(POOLED_FILE_T* record, uint8_t value);
 
-// With the commit option on and the file open: its data written through to the disk.
+// With the commit option on (bit 7 of terminal record byte 98) and the file open: its data
+// written through to the disk (no descriptor is needed for it).
 void file_flush(POOLED_FILE_T* record);
 
 // n units of 128 bytes at byte offset unit * 128. Status 0 when all were transferred, else

@@ -8,6 +8,15 @@
 #include "lib/svchook.h"
 #include "platform/stdstream.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define QX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define QX_POISON(p, n) ((void)(p), (void)(n))
+#define QX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace qx {
 
 HEAP_T the_heap;
@@ -26,6 +35,25 @@ uint64_t round_up(uint64_t n, uint32_t g) { return (n + g - 1) / g * g; }
 
 void* user_pointer(HEAP_T* h, uint32_t block) { return h->arena.base + block + h->geo.header; }
 
+// Under the address sanitizer the caller's bytes of free blocks, and the slack after a used
+// block's requested size, are poisoned, so that a use after free or an overrun is reported.
+// Headers stay readable. Only with a header that holds the free-list link itself.
+void poison_free(HEAP_T* h, uint32_t block, uint32_t size) {
+  if (h->geo.header >= 16 && size > h->geo.header)
+    QX_POISON(h->arena.base + block + h->geo.header, size - h->geo.header);
+}
+
+void unpoison_used(HEAP_T* h, uint32_t block, uint32_t size, size_t requested) {
+  if (h->geo.header < 16) return;
+  uint8_t* user = h->arena.base + block + h->geo.header;
+  QX_UNPOISON(user, requested);
+  if (size - h->geo.header > requested) QX_POISON(user + requested, size - h->geo.header - requested);
+}
+
+void unpoison_all(HEAP_T* h, uint32_t block, uint32_t size) {
+  if (h->geo.header >= 16) QX_UNPOISON(h->arena.base + block + h->geo.header, size - h->geo.header);
+}
+
 // Takes `need` bytes from the free block `cur` whose list predecessor is `prev`: split when
 // more than a smallest block remains, else the whole block leaves the list.
 uint32_t take_free_block(HEAP_T* h, uint32_t prev, uint32_t cur, uint32_t need) {
@@ -33,6 +61,7 @@ uint32_t take_free_block(HEAP_T* h, uint32_t prev, uint32_t cur, uint32_t need) 
   uint32_t taken;
   if (uint64_t(s) > uint64_t(need) + h->geo.min_block) {
     uint32_t rest = cur + need;
+    if (h->geo.header >= 16) QX_UNPOISON(h->arena.base + rest, h->geo.header);
     set_size(h, rest, s - need);
     set_next(h, rest, next_of(h, cur));
     set_next(h, prev, rest);
@@ -109,6 +138,7 @@ uint32_t heap_grow(HEAP_T* h, uint32_t n) {
   if (target < h->start || target > h->top) return UINT32_MAX;
   uint32_t old = h->brk;
   if (!heap_set_break(h, uint32_t(target))) return UINT32_MAX;
+  QX_UNPOISON(h->arena.base + old, n);  // memory given back earlier may still be poisoned
   return old;
 }
 
@@ -158,7 +188,9 @@ void* heap_alloc_in(HEAP_T* h, size_t size) {
   for (uint32_t cur = next_of(h, SENTINEL); cur != SENTINEL; prev = cur, cur = next_of(h, cur)) {
     if (size_of(h, cur) < need) continue;
     if (!h->base) heap_memory_error();  // a free block before any allocation: damage
-    return user_pointer(h, take_free_block(h, prev, cur, need));
+    uint32_t block = take_free_block(h, prev, cur, need);
+    unpoison_used(h, block, size_of(h, block), size);
+    return user_pointer(h, block);
   }
 
   uint32_t block = heap_grow(h, need);
@@ -167,6 +199,7 @@ void* heap_alloc_in(HEAP_T* h, size_t size) {
   h->stats.used_blocks++;
   h->stats.used_bytes += need;
   if (!h->base) h->base = block;
+  unpoison_used(h, block, need, size);
   return user_pointer(h, block);
 }
 
@@ -216,6 +249,7 @@ void heap_free_in(HEAP_T* h, void* pointer) {
   // A free block that ends at the break goes back to the arena, and the rover moves to its
   // list predecessor so that it never points into memory given back.
   uint32_t msize = size_of(h, merged);
+  poison_free(h, merged, msize);
   if (merged + msize == h->brk) {
     uint32_t p = (merged == block) ? r : SENTINEL;
     while (next_of(h, p) != merged) p = next_of(h, p);
@@ -234,8 +268,13 @@ void* heap_realloc_in(HEAP_T* h, void* pointer, size_t size) {
   if (nsize > MAX_BLOCK) return nullptr;
   uint32_t old_bytes = 0;
   if (pointer) {
+    uint32_t block = uint32_t(static_cast<uint8_t*>(pointer) - h->arena.base) - h->geo.header;
     old_bytes = heap_block_size(h, pointer) - h->geo.header;
-    if (nsize == old_bytes) return pointer;
+    if (nsize == old_bytes) {
+      unpoison_used(h, block, old_bytes + h->geo.header, size);
+      return pointer;
+    }
+    unpoison_all(h, block, old_bytes + h->geo.header);  // the copy reads the whole block
   }
   void* fresh = heap_alloc_in(h, size_t(nsize));
   if (!fresh) return nullptr;
@@ -255,6 +294,8 @@ void* heap_move_block_down_in(HEAP_T* h, void* pointer) {
        prev = cur, cur = next_of(h, cur)) {
     if (size_of(h, cur) < s) continue;
     uint32_t dest = take_free_block(h, prev, cur, s);
+    unpoison_all(h, dest, s);
+    unpoison_all(h, block, s);
     std::memcpy(user_pointer(h, dest), pointer, s - h->geo.header);
     heap_free_in(h, pointer);
     return user_pointer(h, dest);

@@ -7,6 +7,7 @@
 #include "lib/errstat.h"
 #include "lib/heap.h"
 #include "lib/heapchk.h"
+#include "lib/screen.h"
 #include "lib/svchook.h"
 #include "platform/stdstream.h"
 
@@ -53,7 +54,7 @@ void* heap_alloc_tracked(size_t n) {
 void* mem_alloc_retry(size_t n) {
   void* p = heap_alloc_tracked(n);
   while (!p && mem_release_page_buffer_hook) {
-    if (mem_release_beep) screen_put_char_hook(7);
+    if (mem_release_beep) screen_put_char(7);
     if (!mem_release_page_buffer_hook()) break;
     p = heap_alloc_tracked(n);
   }

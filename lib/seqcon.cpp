@@ -5,7 +5,8 @@
 #include <string>
 
 #include "lib/seqdev.h"
-#include "lib/svchook.h"
+#include "lib/dmdsetup.h"
+#include "lib/screen.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
 
@@ -15,12 +16,15 @@ namespace {
 
 bool is_char(int16_t c) { return c >= 0 && c <= 255; }
 
-// The console line being handed over, as DOS console input gave it: the edited text, CR, LF.
+// The console line being handed over, as DOS console input gave it in text mode: the edited
+// text and a line feed.
 std::string console_line;
 size_t console_pos = 0;
 constexpr size_t CONSOLE_LINE_MAX = 255;
 
-void echo(int c) { screen_put_char_hook(c); }
+int pending_byte = -1;  // a byte read after a CR that was not a LF
+
+void echo(int c) { screen_put_char(c); }
 
 // Reads and edits one line from the terminal; false when the input has ended.
 bool edit_console_line() {
@@ -32,7 +36,7 @@ bool edit_console_line() {
     if (b == 13 || b == 10) {
       echo(13);
       echo(10);
-      console_line += "\r\n";
+      console_line += '\n';
       return true;
     }
     if (b == 8 || b == 127) {
@@ -69,21 +73,32 @@ int console_byte(CHANNEL_T* ch) {
     }
     c = static_cast<unsigned char>(console_line[console_pos++]);
   } else {
+    // Text-mode input: CR LF arrives as LF.
     unsigned char b = 0;
-    if (plat::read_stdin_byte(&b) <= 0) {
+    if (pending_byte >= 0) {
+      b = static_cast<unsigned char>(pending_byte);
+      pending_byte = -1;
+    } else if (plat::read_stdin_byte(&b) <= 0) {
       ch->status = 1;
       return 26;
     }
+    if (b == 13) {
+      unsigned char next = 0;
+      if (plat::read_stdin_byte(&next) > 0) {
+        if (next == 10) b = 10;
+        else pending_byte = next;
+      }
+    }
     c = b;
   }
-  if (ch->text_mode != TEXT_BINARY) c &= channel_char_mask;
+  if (ch->text_mode != TEXT_BINARY) c &= char_mask;
   if (is_char(ch->eof_char) && c == ch->eof_char) ch->status = 1;
   return c;
 }
 
 void con_open(CHANNEL_T* ch, const char*) { ch->eol2 = CHANNEL_NO_CHAR; }
 int con_put_char(CHANNEL_T*, int c) {
-  screen_put_char_hook(c);
+  screen_put_char(c);
   return c;
 }
 

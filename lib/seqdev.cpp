@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 
@@ -13,7 +14,6 @@ uint8_t channel_last_status = 0;
 int16_t channel_points = 0;
 char* channel_type_face = nullptr;
 uint16_t channel_default_width = 2047;
-uint16_t channel_char_mask = 255;
 void (*channel_closed_file_hook)(const char*) = nullptr;
 
 DEVICE_T* device_list = nullptr;
@@ -61,7 +61,7 @@ namespace {
 bool is_char(int16_t c) { return c >= 0 && c <= 255; }
 
 int masked(CHANNEL_T* ch, int c) {
-  return ch->text_mode != TEXT_BINARY ? (c & channel_char_mask) : c;
+  return ch->text_mode != TEXT_BINARY ? (c & char_mask) : c;
 }
 
 // Buffered defaults.

@@ -72,7 +72,6 @@ extern uint8_t channel_last_status;
 extern int16_t channel_points;     // POINTS
 extern char* channel_type_face;    // FONT (heap copy) or null
 extern uint16_t channel_default_width;  // maximum string length: 2047 in QXRUN, 2048 in tools
-extern uint16_t channel_char_mask;      // characters read in text modes are masked with it
 // Called with the file's name after a SPOOL or SPOOLDIRECT channel is closed. Default: none.
 extern void (*channel_closed_file_hook)(const char* name);
 
@@ -90,7 +89,8 @@ DEVICE_T* find_device(const char* name);
 // Empties the registry (the records are freed).
 void clear_devices();
 
-// FILE, CON, SPOOL, LST, DIRECT, SPOOLDIRECT and NUL, in this order.
+// FILE, CON, SPOOL, LST, DIRECT, SPOOLDIRECT and NUL, in this order; the screen printout
+// then writes through channels.
 void register_standard_devices();
 
 // The DIR device (QXRUN's start).

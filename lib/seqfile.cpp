@@ -4,6 +4,7 @@
 // LPT3) is the platform's printer.
 #include <cstring>
 
+#include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 #include "lib/seqdev.h"
@@ -217,7 +218,7 @@ int direct_get_char(CHANNEL_T* ch) {
     return 26;
   }
   ch->position++;
-  int c = ch->text_mode != TEXT_BINARY ? (b & channel_char_mask) : b;
+  int c = ch->text_mode != TEXT_BINARY ? (b & char_mask) : b;
   if (is_char(ch->eof_char) && c == ch->eof_char) ch->status = 1;
   return c;
 }

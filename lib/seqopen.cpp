@@ -18,6 +18,7 @@ void register_spooldirect_device();
 void register_con_device();
 void register_lst_device();
 void register_nul_device();
+void install_print_screen_channel();
 
 void register_standard_devices() {
   register_file_device();
@@ -27,6 +28,7 @@ void register_standard_devices() {
   register_direct_device();
   register_spooldirect_device();
   register_nul_device();
+  install_print_screen_channel();
 }
 
 namespace {

@@ -1,12 +1,8 @@
-// Hooks through which the core services reach pieces that live in other modules: the screen
-// driver's character output and the interpreter's stop request. Each hook holds a minimal
-// default until its owner fills it.
+// Hooks through which the core services reach pieces that live above them: the interpreter's
+// stop request; and the console hand-back and process end of the heap's damage stops.
 #pragma once
 
 namespace qx {
-
-// Writes one character through the current screen driver. Default: the byte on standard output.
-extern void (*screen_put_char_hook)(int c);
 
 // Asks the interpreter to stop the running compiled program. Default: nothing.
 extern void (*stop_program_hook)();

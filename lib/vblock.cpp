@@ -11,6 +11,7 @@
 #include "lib/heap.h"
 #include "lib/memalloc.h"
 #include "lib/memopts.h"
+#include "lib/screen.h"
 #include "lib/svchook.h"
 #include "platform/swapfile.h"
 
@@ -121,7 +122,7 @@ bool page_out(VARRAY_T* a, uint32_t k) {
     }
     p.slot = slot;
   }
-  if (S.beep_mode == 2) screen_put_char_hook(7);
+  if (S.beep_mode == 2) screen_put_char(7);
   push_free(p.buffer);
   p.buffer = nullptr;
   p.state = VP_FILE;
@@ -169,6 +170,8 @@ void set_current(VARRAY_T* a, uint32_t page, uint8_t* buffer) {
 void shutdown_at_exit() { shutdown_virtual_memory(); }
 
 }  // namespace
+
+void restore_ems_mapping() {}
 
 const char* swap_directory() {
   const char* tmp = std::getenv("TMP");

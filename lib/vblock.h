@@ -113,6 +113,10 @@ void free_virtual_array(VARRAY_T* array);
 // Evicts the least recently used unlocked page in RAM; 1 when one left.
 int vblock_evict_page();
 
+// Maps the expanded-memory frame slots again after a child program ran. Expanded memory is
+// not present, so no slot holds a page and nothing is to be mapped.
+void restore_ems_mapping();
+
 // Where the swap file is made: the TMP directory, else the current one.
 const char* swap_directory();
 

@@ -578,7 +578,20 @@ Flow nat_display(int value, int message) {
   return GO_ON;
 }
 
+// The bytes from the selected field on that a routine works on; a field too near the end of
+// the area for them is a damaged script.
+int native_size(int n) {
+  switch (n) {
+    case NAT_FILE_NAME: return 11;
+    case NAT_VALUES16: return 17;
+    case NAT_VALUES6: return 7;
+    case NAT_REDUCE_SWITCH: return 1;
+  }
+  return 0;
+}
+
 Flow run_native(int n) {
+  if (field + native_size(n) > kAreaSize) return STOP_DAMAGED;
   switch (n) {
     case NAT_REDUCE_SWITCH: area[field] &= 1; return GO_ON;
     case NAT_FACTORY: return nat_factory();

@@ -147,7 +147,7 @@ int check_header_image(const uint8_t* image) {
   const bool old = image[H_LAYOUT] == LAYOUT_CONVERTED;
   if (length == 0 || per_block == 0) return bad();
   // Records never cross a 512-byte block unless one record fills it on its own.
-  if (per_block > 1 && per_block * length > 512) return bad();
+  if (per_block > 1 && int64_t(per_block) * length > 512) return bad();
   size_t defined = old ? old_header_defined_size(nf) : header_defined_size(nf);
   if (512u * image[H_HEADER_BLOCKS] < defined) return bad();
   if (!has_terminator(image + H_LOGICAL_NAME, 16)) return bad();
@@ -256,8 +256,9 @@ int refresh_header(FCB_T* f) {
   return 0;
 }
 
-size_t encode_header_image(FCB_T* f, uint8_t* out) {
-  fcb_set_byte(f, H_MODE, 0);
+size_t encode_header_image(const FCB_T* f, uint8_t* out) {
+  // The mode byte is written as 0 with the other run-time places; the open file keeps its
+  // modes in memory.
   size_t size = header_defined_size(fcb_nf(f));
   std::memset(out, 0, FCB_IMAGE_SIZE);
   std::memcpy(out, f->image, size);

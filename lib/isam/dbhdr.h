@@ -56,9 +56,9 @@ int refresh_header(FCB_T* f);
 
 // The header image exactly as it is written: file order, run-time places zero, index marks
 // set only in memory cleared, the check word computed when check words are on. Writes
-// 736 + 8 nf bytes into `out` and returns that count. Sets mode byte 160 of f to 0.
+// 736 + 8 nf bytes into `out` and returns that count; f is not changed.
 // REQUIRES: `out` holds 2776 bytes.
-size_t encode_header_image(FCB_T* f, uint8_t* out);
+size_t encode_header_image(const FCB_T* f, uint8_t* out);
 
 // Writes the header image at offset 0 of `file`. Error 78. Returns 1 on failure.
 int write_header_image(FCB_T* f, DBFILE_T* file);

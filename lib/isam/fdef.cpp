@@ -9,6 +9,9 @@
 
 #include "lib/bytes.h"
 #include "lib/errstat.h"
+#include "lib/isam/dbfile.h"
+#include "lib/seqdev.h"
+#include "platform/files.h"
 
 namespace qx {
 
@@ -446,6 +449,107 @@ std::vector<std::string> fd_file_lines(const FILE_DEFINITION_T& def, int n) {
                   std::to_string(i + 1));
   }
   return out;
+}
+
+namespace {
+
+constexpr size_t LISTING_LINE_SIZE = 2049;
+
+// filelist.cfg opened on its own record for writing entries; the file table reads the same
+// file through its record and sees every entry written here.
+bool open_filelist_for_writing(DBFILE_T* list) {
+  if (dbfile_open(list, "filelist.cfg") != 0 || list->read_only) {
+    dbfile_close(list);
+    set_error(75);
+    return false;
+  }
+  return true;
+}
+
+std::string c_string(const uint8_t* bytes, size_t max) {
+  return std::string(reinterpret_cast<const char*>(bytes),
+                     strnlen(reinterpret_cast<const char*>(bytes), max));
+}
+
+// Writes `lines` into a new file `name` through an output channel.
+bool write_lines(const std::string& name, const std::vector<std::string>& lines) {
+  CHANNEL_T ch;
+  bool was_pending = error_pending();
+  open_channel(&ch, name.c_str(), CHANNEL_OUTPUT);
+  bool ok = !ch.status;
+  for (size_t i = 0; ok && i < lines.size(); ++i) {
+    channel_write_line(&ch, lines[i].c_str());
+    ok = !ch.status;
+  }
+  if (close_channel(&ch) != 0) ok = false;
+  if (!was_pending && error_pending()) {
+    clear_error();
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int parse_definition(FILE_DEFINITION_T* def, const char* name) {
+  *def = FILE_DEFINITION_T{};
+  bool was_pending = error_pending();
+  CHANNEL_T ch;
+  open_channel(&ch, name, CHANNEL_INPUT);
+  if (ch.status) {
+    close_channel(&ch);
+    if (!was_pending) clear_error();
+    return fail(60);
+  }
+  std::vector<std::string> lines;
+  std::vector<char> line(LISTING_LINE_SIZE);
+  for (;;) {
+    size_t n = channel_read_line(&ch, line.data(), line.size());
+    if (ch.status && n == 0) break;
+    lines.emplace_back(line.data(), n);
+  }
+  close_channel(&ch);
+  if (!was_pending) clear_error();
+  return parse_definition_lines(lines, def);
+}
+
+int extend_filelist(int n) {
+  if (n < 1 || n > 255) return fail(75);
+  DBFILE_T list;
+  if (!open_filelist_for_writing(&list)) return 0;
+  uint8_t entry[DEF_ENTRY_SIZE];
+  bool at_end = false;
+  bool ok = true;
+  for (int k = 1; k <= n && ok; ++k) {
+    if (!at_end) {
+      int status = 255;
+      dbfile_read_at(&list, entry, sizeof entry, uint32_t(k) * DEF_ENTRY_SIZE, &status);
+      at_end = status != 0;
+    }
+    if (at_end) {
+      std::memset(entry, 0, sizeof entry);
+      ok = dbfile_write_at(&list, entry, sizeof entry, uint32_t(k) * DEF_ENTRY_SIZE) == 0;
+    }
+  }
+  dbfile_close(&list);
+  return ok ? 1 : fail(75);
+}
+
+int write_filelist_entry_bytes(int n, const uint8_t* entry) {
+  if (n < 1 || n > 255) return fail(75);
+  DBFILE_T list;
+  if (!open_filelist_for_writing(&list)) return 0;
+  bool ok = dbfile_write_at(&list, entry, DEF_ENTRY_SIZE, uint32_t(n) * DEF_ENTRY_SIZE) == 0;
+  dbfile_close(&list);
+  return ok ? 1 : fail(75);
+}
+
+int write_tag_and_fd(const FILE_DEFINITION_T& def, int n) {
+  std::string root = c_string(def.entry + E_ROOT, E_ROOT_MAX);
+  std::string logical = c_string(def.entry + E_LOGICAL, E_LOGICAL_MAX);
+  if (!write_lines(root + ".TAG", tag_file_lines(def))) return fail(62);
+  if (!write_lines(logical + ".FD", fd_file_lines(def, n))) return fail(62);
+  return 1;
 }
 
 }  // namespace qx

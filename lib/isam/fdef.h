@@ -32,4 +32,24 @@ std::vector<std::string> tag_file_lines(const FILE_DEFINITION_T& def);
 // one "#REPLACE <logical>.<field> |F<kind><n>,<i>" line per field.
 std::vector<std::string> fd_file_lines(const FILE_DEFINITION_T& def, int n);
 
+// Reads the listing `name` line by line through an input channel and parses it as
+// parse_definition_lines does. Returns the listing's file number, or 0 with error 60 (the
+// listing cannot be opened, is not a listing or a number or name is out of bounds) or 61.
+// REQUIRES: the channel devices are registered.
+int parse_definition(FILE_DEFINITION_T* def, const char* name);
+
+// Makes sure filelist.cfg (found along the search list) has an entry n: entries 1..n are read
+// in turn and, from the first that cannot be read on, each is written as 128 zero bytes.
+// Returns 1; 0 with error 75 when filelist.cfg cannot be opened or written.
+// REQUIRES: 1 <= n <= 255.
+int extend_filelist(int n);
+
+// Writes `entry` (128 bytes) as entry n of filelist.cfg. Returns 1; 0 with error 75.
+int write_filelist_entry_bytes(int n, const uint8_t* entry);
+
+// Writes the field-name list (root name + ".TAG") and the include file (logical name + ".FD")
+// of file n through output channels, lines ending in CR LF. Returns 1; 0 with error 62 when
+// either cannot be created or written.
+int write_tag_and_fd(const FILE_DEFINITION_T& def, int n);
+
 }  // namespace qx

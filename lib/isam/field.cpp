@@ -19,41 +19,12 @@ namespace {
 // Field 0: the record number, an N field of 4 bytes.
 constexpr int RECNUM_LENGTH = 4;
 
-bool field_ok(FCB_T* f, int m) {
-  if (m < 0 || m > fcb_nf(f)) {
-    set_error(77);
-    return false;
-  }
-  return true;
-}
-
 // The bytes of field m in the buffer, or null when its definition lies outside the record.
 uint8_t* field_bytes(FCB_T* f, int m) {
   int pos = field_position(f, m) - 1;
   int size = field_length(f, m);
   if (pos < 0 || size <= 0 || pos + size > fcb_record_length(f)) return nullptr;
   return f->record + pos;
-}
-
-// A record number into 12 packed bytes and back.
-void long_to_number(int32_t v, uint8_t* num) {
-  std::memset(num, 0, NUMBER_SIZE);
-  uint32_t u = v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v);
-  for (int i = 6; i >= 0 && u; i--) {
-    num[i] = uint8_t((u % 10) | ((u / 10 % 10) << 4));
-    u /= 100;
-  }
-  if (v < 0) num[11] = 0xFF;
-}
-bool number_to_record(const uint8_t* num, int32_t* v) {
-  int64_t x = 0;
-  for (int i = 0; i < 7; i++) x = x * 100 + (num[i] >> 4) * 10 + (num[i] & 15);
-  if (x > 99999999) {  // more digits than the 4-byte field of the record number holds
-    set_error(11);
-    return false;
-  }
-  *v = int32_t(num[11] == 0xFF ? -x : x);
-  return true;
 }
 
 // An A, T or B field, or one over 11 bytes, has no number.
@@ -178,7 +149,7 @@ bool get_field_number(int n, int m, uint8_t* number) {
   if (!select_field(n, m)) return false;
   FCB_T* f = open_file_block(n);
   if (m == 0) {
-    long_to_number(fcb_long(f, H_CURRENT_RECORD), number);
+    number_from_long(fcb_long(f, H_CURRENT_RECORD), number);
     return true;
   }
   if (!numeric_field(f, m)) return false;
@@ -194,8 +165,9 @@ bool put_field_number(int n, int m, const uint8_t* number) {
   if (!select_field(n, m)) return false;
   FCB_T* f = open_file_block(n);
   if (m == 0) {
-    int32_t v;
-    if (!number_to_record(number, &v)) return false;
+    bool before = error_pending();
+    int32_t v = number_to_long(number);
+    if (!before && error_pending()) return false;
     if (v == fcb_long(f, H_CURRENT_RECORD)) return true;
     if (fcb_byte(f, H_ACTIVE) && fcb_byte(f, H_KEYS_DUE)) return true;
     fcb_set_long(f, H_CURRENT_RECORD, v);
@@ -226,7 +198,7 @@ int get_field_text(int n, int m, char* buffer, size_t size) {
   FCB_T* f = open_file_block(n);
   if (m == 0) {
     uint8_t num[NUMBER_SIZE], packed[RECNUM_LENGTH];
-    long_to_number(fcb_long(f, H_CURRENT_RECORD), num);
+    number_from_long(fcb_long(f, H_CURRENT_RECORD), num);
     if (!pack_field_number(num, packed, RECNUM_LENGTH, 0)) return -1;
     size_t k = size - 1 < RECNUM_LENGTH ? size - 1 : RECNUM_LENGTH;
     std::memcpy(buffer, packed, k);

@@ -49,9 +49,9 @@ uint16_t field_index_mask(FCB_T* f, int m);
 // errors 83 (an A, T or B field, or one over 11 bytes) and 11 (cannot fit a NUMBER).
 bool get_field_number(int n, int m, uint8_t* number);
 
-// Stores a NUMBER into field m (0: the current record number). Errors 11, 66 (active record
-// of a mode-0x08 file), 83 (an A, T or B field, or one over 11 bytes), 4155 (key field of a
-// record not read under lock).
+// Stores a NUMBER into field m (0: the current record number, 4135 when its integer part is
+// outside the 32-bit range). Errors 11, 66 (active record of a mode-0x08 file), 83 (an A, T or
+// B field, or one over 11 bytes), 4155 (key field of a record not read under lock).
 bool put_field_number(int n, int m, const uint8_t* number);
 
 // Field m's text into `buffer` (`size` bytes, NUL-terminated): the raw bytes of an A, N, D or

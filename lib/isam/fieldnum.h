@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-namespace qx {
+#include "lib/bcdnum.h"
 
-constexpr int NUMBER_SIZE = 12;
+namespace qx {
 
 // Encodes `num` into `field` (n bytes, d decimal bytes). Decimal bytes beyond the NUMBER's
 // fourth are stored as zero. False with error 11 (field unchanged) when the value does not

@@ -75,8 +75,9 @@ uint8_t* btree_read_block(ICB_T* icb, int l, int32_t block) {
 }
 
 int block_sound(ICB_T* icb, const uint8_t* buf, int32_t block) {
+  // Every writer keeps the free-bytes word at the room its entries leave.
   int used = block_count(buf) * entry_size(icb), room = block_room(block);
-  if (used > room || block_free(buf) > room - used) {
+  if (used > room || block_free(buf) != room - used) {
     set_error(22);
     return 0;
   }

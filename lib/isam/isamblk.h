@@ -38,7 +38,7 @@ void set_root_word32(const ICB_T* icb, uint8_t* root, size_t off, uint32_t v);
 // Returns the buffer, or null on failure.
 uint8_t* btree_read_block(ICB_T* icb, int l, int32_t block);
 
-// 1 when the counts of a block fit it; else error 22 and 0.
+// 1 when the entry count fits the block and the free-bytes word matches it; else error 22.
 int block_sound(ICB_T* icb, const uint8_t* buf, int32_t block);
 
 // Increases the change counter and writes the block. Error 21 when the write fails.

@@ -37,6 +37,10 @@ int btree_insert_entry(ICB_T* icb, const uint8_t* key, int32_t pointer, int l, i
       return 1;
     }
     const int g = (c / 2 + p) / 2;
+    if (g < 1 || g >= c) {  // only a damaged block gets here
+      set_error(22);
+      return 1;
+    }
     auto* left = new (std::nothrow) uint8_t[INDEX_BLOCK_SIZE]();
     if (!left) internal_error("isamc : 177 ( newblock != 0L )");
     uint8_t masterkey[256];

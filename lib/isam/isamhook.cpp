@@ -1,5 +1,6 @@
-// The least behaviour of the engine's meeting points until their modules fill them: the key
-// buffer, the index pre-extension setting and the free-memory figure. (The record store, the
+// The engine's meeting points with the library: the key buffer, the index pre-extension
+// setting of the terminal record, and the free-memory figure (the least behaviour until the
+// heap is wired). (The record store, the
 // record buffer, pending keys, the multi-user state and the locks are filled by the record,
 // .VLD and lock modules.)
 #include "lib/isam/isamhook.h"
@@ -11,6 +12,7 @@
 #include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/isam/fcb.h"
+#include "lib/termlist.h"
 
 namespace qx {
 
@@ -20,7 +22,8 @@ uint8_t* isam_keyp() {
   return reinterpret_cast<uint8_t*>(keyp);
 }
 
-bool index_preextend_on() { return false; }
+// Bits 0-1 of terminal record byte 97: 2 asks for a new index's blocks to be written out.
+bool index_preextend_on() { return (terminal.index_create_mode & 3) == 2; }
 
 int isam_free_memory() { return 32767; }
 

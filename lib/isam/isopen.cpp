@@ -11,6 +11,7 @@
 #include "lib/errstat.h"
 #include "lib/isam/btree.h"
 #include "lib/isam/dbhdr.h"
+#include "lib/isam/field.h"
 #include "lib/isam/filetab.h"
 #include "lib/isam/isamhook.h"
 
@@ -59,7 +60,7 @@ FCB_T* open_data_files(int n, const char* root) {
   std::strcpy(f->root, root);
   f->dat = dat;
   file_table[n] = f;
-  set_current_file(n);
+  select_field(n, 0);
   auto fail = [&]() -> FCB_T* {
     file_table[n] = nullptr;
     cfile = nullptr;
@@ -217,9 +218,12 @@ int db_open_as(int n, const char* root, int x, int buffers_x, int buffers_other)
   return db_open(-(n < 0 ? -n : n), x, buffers_x, buffers_other);
 }
 
+void (*db_close_hook)(int n) = nullptr;
+
 void db_close(int n) {
   FCB_T* f = open_file_block(n);
   if (!f) return;
+  if (db_close_hook) db_close_hook(n);
   set_current_file(n);
   finish_pending_keys(f);
   if (f->dat) {
@@ -237,6 +241,7 @@ void db_close(int n) {
   file_table[n] = nullptr;
   cfile = nullptr;
   cfile_number = 0;
+  forget_selected_field();
 }
 
 void db_close_all() {

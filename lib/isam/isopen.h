@@ -26,6 +26,10 @@ int db_open_as(int n, const char* root, int x, int buffers_x, int buffers_other)
 // the index files closed (26), the .VLD closed (80), everything freed, no file selected.
 void db_close(int n);
 
+// Called with the file number at the start of db_close, while the file's record buffer still
+// exists, by the modules that hold places in it (the DBMS channels). Null: none.
+extern void (*db_close_hook)(int n);
+
 // db_close for 1..255 in ascending order.
 void db_close_all();
 

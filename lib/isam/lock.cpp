@@ -6,10 +6,11 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <thread>
 
+#include "lib/dmdsteps.h"
 #include "lib/errstat.h"
+#include "lib/filepool.h"
 #include "lib/isam/filetab.h"
 #include "lib/isam/recordio.h"
 #include "platform/files.h"
@@ -27,9 +28,9 @@ void multiuser_init() {
     long ms = std::strtol(v, nullptr, 10);
     lock_delay = ms > 0 ? int32_t(ms > INT32_MAX ? INT32_MAX : ms) : 0;
   }
-  std::random_device rd;
-  reader_lock_offset = INDEX_WRITER_OFFSET + int64_t(rd() & 0xFFF);
   multi_user = 1;
+  file_pool_init();
+  reader_lock_offset = INDEX_WRITER_OFFSET + int64_t(file_lock_offset & 0xFFF);
 }
 
 int lock_handle(int handle, int64_t offset, int64_t length, int kind, bool try_once) {
@@ -52,21 +53,19 @@ void unlock_handle(int handle, int64_t offset, int64_t length) {
 
 namespace qx {
 
-uint8_t reread_check = 1;
-
 namespace {
 
 // One lock of a file; `try_once` makes a single attempt. 1 held, 0 refused, -1 error.
 int lock_pooled(DBFILE_T* p, int64_t offset, int64_t length, bool try_once) {
   if (!multi_user) return 1;
   uint8_t pin = p->pin;
-  p->pin = uint8_t(pin < 2 ? 2 : pin == 255 ? 255 : pin + 1);
+  file_pool_pin(p, uint8_t(pin < 2 ? 2 : pin == 255 ? 255 : pin + 1));
   int h = dbfile_handle(p);
   int rc = -1;
   if (h >= 0)
     rc = lock_handle(h, offset, length, p->read_only ? plat::LK_READ : plat::LK_WRITE, try_once);
   if (rc == 0) return 1;
-  p->pin = pin;
+  file_pool_pin(p, pin);
   if (h < 0) {
     set_error(7);  // no handle for the file: nothing is locked
     set_error_detail(p->name, 80);
@@ -92,9 +91,9 @@ bool try_lock_bytes(DBFILE_T* p, int64_t offset, int64_t length) {
 void unlock_bytes(DBFILE_T* p, int64_t offset, int64_t length) {
   if (!multi_user) return;
   uint8_t pin = p->pin;
-  p->pin = uint8_t(pin <= 2 ? 0 : pin == 255 ? 255 : pin - 1);
   int h = dbfile_handle(p);
   if (h >= 0) unlock_handle(h, offset, length);
+  file_pool_pin(p, uint8_t(pin <= 2 ? 0 : pin == 255 ? 255 : pin - 1));
 }
 
 bool lock_range(DBFILE_T* p, int64_t offset) { return lock_bytes(p, offset, 1); }

@@ -15,8 +15,8 @@ extern int32_t lock_delay;      // pause in ms between two attempts of a refused
 extern uint8_t lock_all_count;  // outstanding lock-all calls of this program
 extern int64_t reader_lock_offset;  // this process's reader byte in every index file
 
-// Reads QXLOCKDELAY (decimal milliseconds, default 0), picks this process's reader byte and
-// switches multi-user mode on.
+// Reads QXLOCKDELAY (decimal milliseconds, default 0), switches multi-user mode on, starts the
+// file pool and takes this process's reader byte from the pool's random lock offset.
 void multiuser_init();
 
 // Takes a lock of `kind` (plat::LK_READ / LK_WRITE) on `length` bytes at `offset` of a file
@@ -70,7 +70,7 @@ int unlock_all_files(int pass = 0);
 // error 7 when it is refused or cannot be taken.
 bool lock_new_file(FCB_T* f);
 
-// Re-read check switch: on unless QXREREADOPT was present at start-up; programs may set it.
-extern uint8_t reread_check;
+// The re-read check switch is the start-up's reread_flag (lib/dmdsetup.h): on unless
+// QXREREADOPT was present, and settable by programs.
 
 }  // namespace qx

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/isam/dmcomp.h"
 #include "lib/isam/field.h"
@@ -69,7 +70,7 @@ bool keys_due(FCB_T* f) { return fcb_byte(f, H_KEYS_DUE) != 0; }
 // In multi-user mode with the re-read check on, a record not read under lock may not be
 // changed unless the file waives the check.
 bool needs_lock_read(FCB_T* f) {
-  return multi_user && reread_check && !fcb_byte(f, H_READ_UNDER_LOCK) &&
+  return multi_user && reread_flag && !fcb_byte(f, H_READ_UNDER_LOCK) &&
          !(fcb_mode(f) & MODE_NO_REREAD);
 }
 
@@ -367,7 +368,8 @@ static bool save_fcb(FCB_T* f) {
   }
   unlock_all_files();
   multi_user = saved_multi_user;
-  return !failed;
+  // A lock-all that could not be taken leaves its error pending: nothing was saved.
+  return !failed && !error_pending();
 }
 
 bool db_save(int n) {

@@ -2,6 +2,7 @@
 // indexes, compression, re-use), and a verifier that checks a file's records, deleted chain,
 // counters and index entries against each other.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "lib/bytes.h"
 #include "lib/errstat.h"
 #include "lib/isam/btree.h"
+#include "lib/isam/dmcomp.h"
 #include "lib/isam/buildkey.h"
 #include "lib/isam/dbfile.h"
 #include "lib/isam/dbhdr.h"
@@ -24,6 +26,21 @@
 
 namespace qx::test {
 
+// A CUSTOM code table unlike the STANDARD one: the STANDARD codes with those of the blank and
+// of "E" exchanged.
+inline void custom_code_table(uint8_t* table) {
+  uint8_t lengths[256];
+  uint32_t codes[256];
+  for (int b = 0; b < 256; b++) {
+    int l;
+    code_of(standard_code_table(), uint8_t(b), &l, &codes[b]);
+    lengths[b] = uint8_t(l);
+  }
+  std::swap(lengths[0x20], lengths[0x45]);
+  std::swap(codes[0x20], codes[0x45]);
+  build_code_table(lengths, codes, table);
+}
+
 // Writes root.DAT (the header of `h`, empty slot 0, no records), root.K1.. (empty indexes of
 // the keys' lengths) and, for a compressed file, an empty root.VLD. True on success.
 inline bool make_data_file(const std::string& root, FIX_HEADER_T h) {
@@ -33,6 +50,8 @@ inline bool make_data_file(const std::string& root, FIX_HEADER_T h) {
     if (fd.type != FT_O && fd.position - 1 + bytes > L) L = fd.position - 1 + bytes;
   }
   h.record_length = L;
+  // A CUSTOM table is the .VLD's first chunk.
+  if (h.compression == 3) h.code_table_offset = VLD_FIRST_CHUNK;
   std::string dat = fixture_header(h);
   dat += std::string(h.compression ? 4 : size_t(L), '\0');
   const plat::FILE_OPS_T& fo = plat::file_ops();
@@ -57,6 +76,14 @@ inline bool make_data_file(const std::string& root, FIX_HEADER_T h) {
   if (h.compression) {
     std::string vld(VLD_FIRST_CHUNK, '\0');
     put_le32(reinterpret_cast<uint8_t*>(vld.data()), VLD_FIRST_CHUNK);
+    if (h.compression == 3) {
+      uint8_t form[CODE_TABLE_SIZE + 2];
+      put_le16(form, uint16_t(CODE_TABLE_SIZE + 2));
+      custom_code_table(form + 2);
+      vld.append(reinterpret_cast<const char*>(form), sizeof form);
+      put_le32(reinterpret_cast<uint8_t*>(vld.data()),
+               VLD_FIRST_CHUNK + vld_size(vld_class(CODE_TABLE_SIZE + 2)));
+    }
     if (!put(root + ".VLD", vld)) return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include "lib/errstat.h"
 #include "lib/isam/btree.h"
 #include "lib/isam/isamhook.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "tests/isam/support/isamfix.h"
 #include "tests/isam/support/isamverify.h"
@@ -82,7 +83,7 @@ TEST_F(BtreeTest, EmptyIndexGivesEndStatesAndFirstInsertTakesTheRightmostPath) {
   r = 77;
   ASSERT_EQ(run(k, &r, BT_INSERT, REL_EQ), 0);
   std::string s = bytes();
-  test::INDEX_WALK_T w = test::walk_index_bytes(s, 6);
+  test::INDEX_WALK_T w = test::walk_index_bytes(s, 6, true);
   ASSERT_TRUE(w.ok) << w.problem;
   ASSERT_EQ(w.entries, (ENTRIES{{k, 77}}));
   // The key went into block 3, the leaf of the empty chain, and each ancestor points down.
@@ -93,6 +94,24 @@ TEST_F(BtreeTest, EmptyIndexGivesEndStatesAndFirstInsertTakesTheRightmostPath) {
     EXPECT_EQ(run(k, &r, BT_SEARCH, rel), 0);
     EXPECT_EQ(r, 77);
   }
+}
+
+TEST_F(BtreeTest, CreationLevelsAndPreExtension) {
+  struct { int key_length; int32_t max_records; int levels; } cases[] = {
+      {4, 1, 1}, {4, 71, 1}, {4, 72, 2}, {4, 1000000, 4}, {100, 5000, 7}, {252, 100000000, 15},
+  };
+  for (auto c : cases) EXPECT_EQ(index_create("ix.k1", c.key_length, c.max_records), c.levels) << c.max_records;
+  // Block estimate of 4 bytes and 5184 records: 2 + 72 + 1 blocks; the last is written out.
+  terminal.index_create_mode = 2;
+  EXPECT_EQ(index_create("ix.k1", 4, 5184), 3);
+  terminal.index_create_mode = 1;
+  EXPECT_EQ(bytes().size(), 75u * 1024u);
+  test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), 4);
+  EXPECT_TRUE(w.ok) << w.problem;
+  fake.set_read_only("ix.k1", true);
+  EXPECT_EQ(index_create("ix.k1", 4, 10), -1);
+  EXPECT_EQ(error_number(), 43);
+  clear_error();
 }
 
 TEST_F(BtreeTest, DuplicateInsertChangesNothing) {
@@ -129,7 +148,7 @@ TEST_F(BtreeTest, SplitOfAFullLeafAtItsLastPosition) {
   int32_t r = 500;
   ASSERT_EQ(run(key_of(158, 22), &r, BT_INSERT, REL_EQ), 0);  // between 156 and 160
   std::string s = bytes();
-  test::INDEX_WALK_T w = test::walk_index_bytes(s, 22);
+  test::INDEX_WALK_T w = test::walk_index_bytes(s, 22, true);
   ASSERT_TRUE(w.ok) << w.problem;
   EXPECT_EQ(w.entries.size(), 41u);
   EXPECT_EQ(uint8_t(s[1024 + 2]), 11);      // the old leaf, block 1: the right part
@@ -148,7 +167,7 @@ TEST_F(BtreeTest, DeletingTheLastEntryKeepsSeparatorsUpTheTree) {
   ASSERT_EQ(run(e[4].first, &r, BT_DELETE, REL_EQ), 0);
   // A whole leaf emptied drops it from its parent.
   for (int i = 5; i < 10; ++i) ASSERT_EQ(run(e[size_t(i)].first, &r, BT_DELETE, REL_EQ), 0);
-  test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), 6);
+  test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), 6, true);
   ASSERT_TRUE(w.ok) << w.problem;
   EXPECT_EQ(w.entries.size(), 193u);
   r = 0;
@@ -196,7 +215,7 @@ TEST_F(BtreeTest, BigEndianFileKeepsItsOrder) {
     ASSERT_EQ(run(key_of(v, 5), &r, BT_INSERT, REL_EQ), 0);
   }
   std::string s = bytes();
-  test::INDEX_WALK_T w = test::walk_index_bytes(s, 5);
+  test::INDEX_WALK_T w = test::walk_index_bytes(s, 5, true);
   ASSERT_TRUE(w.ok) << w.problem;
   EXPECT_TRUE(w.big_endian);
   EXPECT_EQ(w.entries.size(), 320u);
@@ -268,6 +287,7 @@ TEST_F(BtreeTest, DamagedFilesGiveErrorsNotOverruns) {
   struct { const char* what; size_t at; uint8_t value; int open_error, search_error; } cases[] = {
       {"levels 0", 1022, 0, 43, 0},
       {"free bytes beyond the block's room", 1024 + 1, 3, 0, 22},
+      {"free bytes short of the block's room", 1024, 0, 0, 22},
       {"key length 7", 1020, 7, 43, 0},
       {"count too big in the root", 2, 200, 43, 0},
       {"count too big in a leaf", 1024 + 2, 250, 0, 22},
@@ -370,7 +390,7 @@ TEST_P(BtreeModelTest, AgreesWithAMap) {
       }
     }
     if (op % 1000 == 0) {
-      test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), c.key_length);
+      test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), c.key_length, true);
       ASSERT_TRUE(w.ok) << "after op " << op << ": " << w.problem;
       ASSERT_EQ(w.entries.size(), model.size()) << op;
       auto it = model.begin();
@@ -388,7 +408,7 @@ TEST_P(BtreeModelTest, AgreesWithAMap) {
   std::shuffle(keys.begin(), keys.end(), rng);
   int32_t r = 0;
   for (const std::string& k : keys) ASSERT_EQ(run(k, &r, BT_DELETE, REL_EQ), 0);
-  test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), c.key_length);
+  test::INDEX_WALK_T w = test::walk_index_bytes(bytes(), c.key_length, true);
   ASSERT_TRUE(w.ok) << w.problem;
   EXPECT_TRUE(w.entries.empty());
   EXPECT_EQ(run(make_key(5), &r, BT_SEARCH, REL_GE), 42);
@@ -397,7 +417,7 @@ TEST_P(BtreeModelTest, AgreesWithAMap) {
   r = 0;
   ASSERT_EQ(run(make_key(5), &r, BT_SEARCH, REL_LE), 0);
   EXPECT_EQ(r, 6);
-  ASSERT_TRUE(test::walk_index_bytes(bytes(), c.key_length).ok);
+  ASSERT_TRUE(test::walk_index_bytes(bytes(), c.key_length, true).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BtreeModelTest,

@@ -117,6 +117,7 @@ TEST_F(HeaderTest, GoldenImagesReserialiseByteForByte) {
     ASSERT_EQ(dbfile_create(&out, "out.DAT"), 0);
     ASSERT_EQ(write_header_to(&f, &out), 0) << c.what;
     EXPECT_EQ(written("out.DAT"), golden) << c.what;
+    EXPECT_EQ(fcb_mode(&f), 0x5B) << "the open file keeps its modes";
     dbfile_close(&dat);
     f = FCB_T{};
   }
@@ -206,6 +207,12 @@ TEST_F(HeaderTest, DamagedDefinitionsGive75) {
     if (c.at) s[c.at] = char(c.value);
     if (std::string(c.what) == "logical name without zero") std::memset(&s[720], 'X', 16);
     EXPECT_EQ(read(s), 75) << c.what;
+    dbfile_close(&dat);
+  }
+  {
+    std::string s = test::fixture_header(base());
+    for (size_t at : {152, 153, 154, 155}) s[at] = '\xFF';  // 65535 records of 65535 bytes
+    EXPECT_EQ(read(s), 75);
     dbfile_close(&dat);
   }
   FIX_HEADER_T old = base();

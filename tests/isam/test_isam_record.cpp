@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/errstat.h"
+#include "lib/isam/dmcomp.h"
 #include "lib/isam/field.h"
 #include "lib/isam/find.h"
 #include "lib/isam/isopen.h"
@@ -39,7 +40,7 @@ FIX_HEADER_T people(int compression, bool reuse) {
   return h;
 }
 
-// Writes fail for names containing `fail_name` once `writes_left` reaches 0 (-1: never).
+// Writes fail for names containing `fail_name` (lower case) once `writes_left` reaches 0 (-1: never).
 const plat::FILE_OPS_T* base = nullptr;
 std::string fail_name;
 int writes_left = -1;
@@ -47,10 +48,9 @@ std::vector<std::string> handle_names(64);
 int names_open(const char* name, unsigned flags, int* ro) {
   int h = base->open(name, flags, ro);
   if (h >= 0 && size_t(h) < handle_names.size()) {
-    // The pool may hand names over in either case: compare them in upper case.
-    std::string upper = name;
-    for (char& c : upper) c = char(std::toupper(uint8_t(c)));
-    handle_names[size_t(h)] = upper;
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    handle_names[size_t(h)] = lower;
   }
   return h;
 }
@@ -142,6 +142,17 @@ TEST_P(IsamRecord, SaveFindChangeDelete) {
   EXPECT_EQ(add("C3", "GAMMA", 30), 0);
   EXPECT_EQ(verify(), "");
   EXPECT_EQ(fcb_u32(f(), H_IN_USE), 3u);
+  if (GetParam().compression >= 2) {
+    // The records are stored bit-coded, with the file's own table for CUSTOM.
+    ASSERT_NE(f()->code_table, nullptr);
+    EXPECT_EQ(f()->code_table == standard_code_table_block(), GetParam().compression == 2);
+    uint8_t slot[4];
+    int status;
+    dbfile_read_at(f()->dat, slot, 4, record_place(f(), 1), &status);
+    std::vector<uint8_t> form(DMCOMP_MAX_STORED);
+    ASSERT_GT(vld_read(f()->vld, get_le32(slot), form.data()), 0u);
+    EXPECT_TRUE(get_le16(form.data()) & DMCOMP_BITCODED);
+  }
   ASSERT_EQ(find_code("C2"), 0);
   EXPECT_EQ(fcb_current_record(f()), 2);
   EXPECT_EQ(field(2), "BETA      ");
@@ -286,7 +297,7 @@ TEST_P(IsamRecord, AbandonedChangeGivesError82) {
 TEST_P(IsamRecord, FailedWritesKeepFileSound) {
   ASSERT_EQ(add("C1", "ALPHA", 1), 0);
   ASSERT_EQ(add("C2", "BETA", 2), 0);
-  const char* store = GetParam().compression ? ".VLD" : ".DAT";
+  const char* store = GetParam().compression ? ".vld" : ".dat";
   // A rewrite whose data write fails: the old keys go back, the record is as stored.
   ASSERT_EQ(find_code("C2"), 0);
   put_field_string(1, 2, "BRAVO");
@@ -309,7 +320,7 @@ TEST_P(IsamRecord, FailedWritesKeepFileSound) {
   EXPECT_EQ(verify(), "");
   EXPECT_EQ(fcb_u32(f(), H_IN_USE), 2u);
   // An index write that fails during a new record's key inserts: rolled back.
-  fail_name = ".K2";
+  fail_name = ".k2";
   writes_left = 0;
   EXPECT_NE(add("C4", "DELTA", 4), 0);
   writes_left = -1;
@@ -429,13 +440,14 @@ TEST_P(IsamRecord, FieldTextAndNumbers) {
 }
 
 std::string layout_name(const ::testing::TestParamInfo<LAYOUT_T>& i) {
-  const char* c = i.param.compression == 0 ? "Fixed" : i.param.compression == 1 ? "Fast" : "Standard";
+  static const char* const names[] = {"Fixed", "Fast", "Standard", "Custom"};
+  const char* c = names[i.param.compression];
   return std::string(c) + (i.param.reuse ? "Reuse" : "NoReuse");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, IsamRecord,
                          ::testing::Values(LAYOUT_T{0, true}, LAYOUT_T{0, false}, LAYOUT_T{1, true},
-                                           LAYOUT_T{2, true}, LAYOUT_T{2, false}),
+                                           LAYOUT_T{2, true}, LAYOUT_T{2, false}, LAYOUT_T{3, true}),
                          layout_name);
 
 // Keys of all 00h or all FFh bytes are found by LT and GT from a clear buffer.
@@ -481,4 +493,105 @@ TEST_F(IsamFindEdges, AllZeroAndAllOnesKeys) {
   EXPECT_FALSE(db_find(1, 1, FIND_GE));
   EXPECT_EQ(error_number(), 79);
   fc->isfiles[0] = keep;
+}
+
+// Refresh, the deleted chain's slot check and locks without a handle, on the fixed layout.
+class IsamRecordFixed : public ::testing::Test {
+ protected:
+  plat::FakeFiles fake;
+  void SetUp() override {
+    fake.install();
+    clear_error();
+    set_multiuser(false);
+    lock_all_count = 0;
+    ASSERT_TRUE(make_data_file("P", people(0, true)));
+    ASSERT_EQ(db_open_as(1, "P", 1, 4, 4), 0) << error_number();
+  }
+  void TearDown() override {
+    clear_error();
+    db_close_all();
+    set_multiuser(false);
+    clear_error();
+  }
+  bool add(int n, const char* code, const char* name) {
+    db_clear(n);
+    put_field_string(n, 1, code);
+    put_field_string(n, 2, name);
+    return db_save(n);
+  }
+  bool find(int n, const char* code) {
+    db_clear(n);
+    put_field_string(n, 1, code);
+    return db_find(n, 2, FIND_EQ);
+  }
+  std::string name(int n) {
+    char b[32];
+    get_field_text(n, 2, b, sizeof b);
+    return b;
+  }
+};
+
+TEST_F(IsamRecordFixed, RefreshRereadsCurrentRecords) {
+  ASSERT_TRUE(add(1, "C1", "ALPHA"));
+  // The same file under a second number stands for another user.
+  ASSERT_EQ(db_open_as(2, "P", 1, 4, 4), 0);
+  ASSERT_TRUE(find(1, "C1"));
+  ASSERT_TRUE(find(2, "C1"));
+  ASSERT_TRUE(put_field_string(2, 2, "CHANGED"));
+  ASSERT_TRUE(db_save(2));
+  EXPECT_EQ(name(1), "ALPHA     ");
+  EXPECT_TRUE(refresh_all_files());
+  EXPECT_EQ(name(1), "CHANGED   ");
+  EXPECT_TRUE(visited_files[0] & 0x02);
+  // Deleted by the other user: error 25 and a cleared buffer.
+  ASSERT_TRUE(find(2, "C1"));
+  ASSERT_TRUE(db_delete(2));
+  EXPECT_FALSE(refresh_all_files());
+  EXPECT_EQ(error_number(), 25);
+  EXPECT_EQ(record_status(1), RS_NONE);
+  clear_error();
+  db_close(2);
+  EXPECT_EQ(verify_file(1), "");
+}
+
+TEST_F(IsamRecordFixed, ChainSlotMustBeDeleted) {
+  ASSERT_TRUE(add(1, "C1", "ALPHA"));
+  ASSERT_TRUE(add(1, "C2", "BETA"));
+  ASSERT_TRUE(find(1, "C2"));
+  ASSERT_TRUE(db_delete(1));
+  // Record 2, the chain's head, is overwritten with live bytes (a damaged chain).
+  FCB_T* f = open_file_block(1);
+  std::string live(size_t(fcb_record_length(f)), 'Z');
+  ASSERT_EQ(dbfile_write_at(f->dat, live.data(), live.size(), record_place(f, 2)), 0);
+  EXPECT_FALSE(add(1, "C3", "GAMMA"));
+  EXPECT_EQ(error_number(), 81);
+  clear_error();
+  std::string back(live.size(), '\0');
+  int status;
+  dbfile_read_at(f->dat, back.data(), back.size(), record_place(f, 2), &status);
+  EXPECT_EQ(back, live);
+  EXPECT_EQ(fcb_u32(f, H_IN_USE), 1u);
+  EXPECT_EQ(fcb_u32(f, H_HIGHEST), 2u);
+}
+
+TEST_F(IsamRecordFixed, LockWithoutAHandleIsAnError) {
+  set_multiuser(true);
+  DBFILE_T closed;
+  EXPECT_FALSE(lock_bytes(&closed, 3073, 1));
+  EXPECT_EQ(error_number(), 7);
+  EXPECT_EQ(closed.pin, 0);
+  clear_error();
+  // A save whose lock-all cannot be taken reports it and writes nothing.
+  FCB_T* f = open_file_block(1);
+  DBFILE_T* dat = f->dat;
+  f->dat = &closed;
+  db_clear(1);
+  put_field_string(1, 1, "C9");
+  EXPECT_FALSE(db_save(1));
+  EXPECT_EQ(error_number(), 7);
+  f->dat = dat;
+  clear_error();
+  set_multiuser(false);
+  EXPECT_EQ(fcb_u32(f, H_IN_USE), 0u);
+  EXPECT_EQ(verify_file(1), "");
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "lib/filepool.h"
 #include "lib/getqx.h"
 #include "lib/rdinicri.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "platform/proclimit.h"
 #include "tests/support/tempdir.h"
@@ -189,35 +191,41 @@ TEST_F(PoolTest, WithEveryFilePinnedAnOpenFailsInsteadOfLooping) {
 TEST_F(PoolTest, UnderALowDescriptorLimitFilesAreClosedAndReopened) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto run = [&] {
+    // The child leaves through _Exit: it removes its own temporary directory first.
+    auto finish = [&](int code) {
+      file_pool_close_all(1);
+      std::filesystem::remove_all(dir.path());
+      std::_Exit(code);
+    };
     const int count = 40;
     std::vector<POOLED_FILE_T*> files;
     // Room for six more descriptors than the test process already holds.
     int highest = 0;
     for (int fd = 0; fd < 1024; ++fd)
       if (fcntl(fd, F_GETFD) != -1) highest = fd;
-    if (plat::set_open_file_limit(highest + 1 + 6) != 0) std::_Exit(3);
+    if (plat::set_open_file_limit(highest + 1 + 6) != 0) finish(3);
     uint8_t status = 0;
     for (int i = 0; i < count; ++i) {
       files.push_back(record());
       std::string name = dir.file("f" + std::to_string(i) + ".dat");
       file_create(files.back(), name.c_str(), &status);
-      if (status != 0) std::_Exit(10);
+      if (status != 0) finish(10);
       if (i == 0) file_pool_pin(files[0], 1);
       std::string text = "file " + std::to_string(i);
       file_write_at(files.back(), text.data(), &status, text.size(), 0);
-      if (status != 0) std::_Exit(11);
-      if (!file_pool_is_open(files[0])) std::_Exit(12);  // the pinned one stays
+      if (status != 0) finish(11);
+      if (!file_pool_is_open(files[0])) finish(12);  // the pinned one stays
     }
     for (int round = 0; round < 2; ++round) {
       for (int i = count - 1; i >= 0; --i) {
         char buffer[32] = {};
         std::string text = "file " + std::to_string(i);
         file_read_at(files[size_t(i)], buffer, &status, text.size(), 0);
-        if (status != 0 || text != buffer) std::_Exit(13);
+        if (status != 0 || text != buffer) finish(13);
       }
     }
-    if (files[0]->pin != 1 || !file_pool_is_open(files[0])) std::_Exit(14);
-    std::_Exit(0);
+    if (files[0]->pin != 1 || !file_pool_is_open(files[0])) finish(14);
+    finish(0);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
@@ -269,4 +277,30 @@ TEST_F(PoolTest, StampsRenumberAndUnknownRecordsAreErrorEighty) {
   file_pool_unlink(stray);
   EXPECT_EQ(error_number(), 80);
   EXPECT_STREQ(err_state.detail, "stray.dat");
+}
+
+TEST_F(PoolTest, FlushCommitsOnlyWithTheCommitOptionAndNeedsNoDescriptor) {
+  static int commits;
+  static plat::FILE_OPS_T ops;
+  ops = plat::linux_file_ops();
+  ops.commit = [](int) {
+    ++commits;
+    return 0;
+  };
+  ops.open = [](const char*, unsigned, int*) { return -EMFILE; };  // no descriptor left
+  auto r = record();
+  uint8_t status = 0;
+  file_create(r, dir.file("c.dat").c_str(), &status);
+  ASSERT_EQ(status, 0);
+  plat::set_file_ops(&ops);
+  commits = 0;
+  terminal.date_flags = 0;
+  file_flush(r);
+  EXPECT_EQ(commits, 0);
+  terminal.date_flags = 0x80;
+  file_flush(r);
+  EXPECT_EQ(commits, 1);
+  EXPECT_FALSE(error_pending());
+  terminal.date_flags = 0;
+  plat::set_file_ops(nullptr);
 }

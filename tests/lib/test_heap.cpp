@@ -333,3 +333,24 @@ TEST(PointerRegistry, VariablesFollowMovesAndSwaps) {
   pointer_registry_remove(&outside);
   EXPECT_EQ(pointer_registry, nullptr);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(HeapDeath, SanitizerSeesUseAfterFreeAndOverrun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto after_free = [] {
+    TestHeap t(HEAP_ALIGNED);
+    volatile char* p = static_cast<char*>(heap_alloc_in(&t.h, 40));
+    heap_alloc_in(&t.h, 8);
+    heap_free_in(&t.h, const_cast<char*>(p));
+    std::_Exit(p[3] == 1 ? 1 : 2);
+  };
+  auto overrun = [] {
+    TestHeap t(HEAP_ALIGNED);
+    volatile char* p = static_cast<char*>(heap_alloc_in(&t.h, 20));  // a 48-byte block
+    p[24] = 1;
+    std::_Exit(0);
+  };
+  EXPECT_DEATH(after_free(), "use-after-poison");
+  EXPECT_DEATH(overrun(), "use-after-poison");
+}
+#endif

@@ -2,6 +2,7 @@
 // over a trailing end-of-file character, the last line without a line end, tabs, the caller's
 // buffer, wrapped lines), the DIR listing, LST's reopening and the printer pipe.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -124,7 +125,6 @@ TEST_F(ChannelTest, NameGrammarTable) {
   open_channel(ch.get(), huge.c_str(), CHANNEL_INPUT);
   EXPECT_EQ(error_number(), 33);
   EXPECT_EQ(ch->status, 1);
-  clear_devices();
 }
 
 TEST_F(ChannelTest, ClosedChannelReportsOnceThenEndsOrSwallows) {
@@ -227,6 +227,41 @@ TEST_F(ChannelTest, DirListsDotsFirstThenNamesSorted) {
   std::string huge(POOL_NAME_SIZE, 'p');
   open_channel(ch.get(), ("DIR:" + huge).c_str(), CHANNEL_INPUT);
   EXPECT_EQ(ch->status, 1);
+}
+
+TEST_F(ChannelTest, SpoolChannelsAreCreatedAndReportedWhenClosed) {
+  static std::string closed;
+  channel_closed_file_hook = [](const char* name) { closed = name; };
+  dir.write("s.txt", "old contents that go");
+  for (const char* prefix : {"=", "=%"}) {
+    closed.clear();
+    write_lines(prefix + dir.file("s.txt"), CHANNEL_APPEND, {"new"});
+    EXPECT_EQ(dir.read("s.txt"), "new\r\n") << prefix;
+    EXPECT_EQ(strcasecmp(closed.c_str(), dir.file("s.txt").c_str()), 0) << prefix;
+  }
+  channel_closed_file_hook = nullptr;
+}
+
+TEST_F(ChannelTest, SeekInsideAWindowThatCannotMove) {
+  dir.write("x.txt", "");
+  open_channel(ch.get(), ("DIR:" + dir.path() + "/").c_str(), CHANNEL_INPUT);
+  int c = 0;
+  channel_get_char(ch.get(), &c);  // "[.]" ...
+  channel_get_char(ch.get(), &c);
+  EXPECT_EQ(c, '.');
+  channel_seek_in_buffer(ch.get(), 0);
+  EXPECT_EQ(channel_get_char(ch.get(), &c), '[');
+  channel_seek_in_buffer(ch.get(), -1);
+  EXPECT_EQ(ch->offset, ch->valid);
+  EXPECT_FALSE(error_pending());
+  channel_seek_in_buffer(ch.get(), 100000);
+  EXPECT_EQ(error_number(), 27);
+  clear_error();
+  CHANNEL_T* none = new CHANNEL_T;
+  channel_reset(none);
+  channel_seek_in_buffer(none, 0);
+  EXPECT_EQ(error_number(), 45);
+  delete none;
 }
 
 TEST_F(ChannelTest, LstReopensOnThePrinterChannelWithoutRecursion) {

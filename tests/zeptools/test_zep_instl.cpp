@@ -197,6 +197,7 @@ TEST(ZepInstl, FixtureScriptWritesItsData) {
       {"factory copy", "JYX", saved(factory), 0},
       {"string past the area", "DX", program(), 1},
       {"script stack overflow", "OX", program(), 1},
+      {"list past the area", "VY1\r\rX", program(), 1},
       {"fragments that name each other", "LX", saved(program()), 0},
   };
   for (const auto& c : cases) {
@@ -235,4 +236,17 @@ TEST(ZepInstl, FailedWritesAreReported) {
   EXPECT_TRUE(contains(r.out, "The settings could not be written."));
   EXPECT_FALSE(contains(r.out, kSaved));
   EXPECT_EQ(dir.read("ZEP.COM").substr(1000), old.substr(1000));
+}
+
+TEST(ZepInstl, LineEditingOnARawTerminal) {
+  // Backspace (sent as DEL by the terminal) takes back a digit; a fourth digit does not fit a
+  // byte field's three places and rings the bell.
+  TempDir dir;
+  dir.write("ZEP.COM", program());
+  auto r = qx::test::zep_run_pty(dir.path(), {zep_bin("zepinstl"), "ZEP.COM"},
+                                 {"F", "A", "Y", "12", "\x7f", "34", "5", "\r", "N", "X", "X", "Z"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(first_difference(dir.read("ZEP.COM"), saved(with(program(), 0x613, "\x86"))), "");
+  EXPECT_TRUE(contains(r.out, "\b \b"));
+  EXPECT_TRUE(contains(r.out, "\a"));
 }

@@ -74,7 +74,7 @@ fragment 102 "\xe6"
 
 main:
   text "\fFIXTURE MENU\n"
-  branch 'L' loop 'A' terminal 'J' factory 'P' models 'D' damaged 'O' overflow 'X' finish other main
+  branch 'L' loop 'A' terminal 'J' factory 'P' models 'D' damaged 'O' overflow 'V' values_end 'X' finish other main
 terminal:
   patch
     at 0x12B #0102030405
@@ -98,6 +98,10 @@ factory:
 damaged:
   select 0xAFA
   put "SEVEN!!"
+  goto main
+values_end:
+  select 0xAF8
+  native values16
   goto main
 overflow:
   call overflow

@@ -71,7 +71,7 @@ struct WALKER_T {
 
 }  // namespace
 
-INDEX_WALK_T walk_index_bytes(const std::string& bytes, int expected_key_length) {
+INDEX_WALK_T walk_index_bytes(const std::string& bytes, int expected_key_length, bool engine_numbering) {
   INDEX_WALK_T out;
   if (bytes.size() < 1024 || bytes.size() % 1024 != 0) {
     out.problem = "file size " + std::to_string(bytes.size()) + " is not a whole number of blocks";
@@ -112,7 +112,7 @@ INDEX_WALK_T walk_index_bytes(const std::string& bytes, int expected_key_length)
         return out;
       }
     }
-  } else {
+  } else if (engine_numbering) {
     for (int l = 1; l <= out.levels; ++l) {
       const auto& row = w.blocks_of_level[size_t(l)];
       if (row.empty() || row.back() != uint32_t(l - 1)) {
@@ -130,7 +130,7 @@ INDEX_WALK_T walk_index_bytes(const std::string& bytes, int expected_key_length)
   return out;
 }
 
-INDEX_WALK_T walk_index_file(const std::string& name, int expected_key_length) {
+INDEX_WALK_T walk_index_file(const std::string& name, int expected_key_length, bool engine_numbering) {
   const plat::FILE_OPS_T& ops = plat::file_ops();
   INDEX_WALK_T out;
   int h = ops.open(name.c_str(), plat::OPEN_READ, nullptr);
@@ -146,7 +146,7 @@ INDEX_WALK_T walk_index_file(const std::string& name, int expected_key_length) {
     out.problem = "cannot read " + name;
     return out;
   }
-  return walk_index_bytes(bytes, expected_key_length);
+  return walk_index_bytes(bytes, expected_key_length, engine_numbering);
 }
 
 bool read_fixed_record(FCB_T* f, int32_t recno, uint8_t* buffer, bool* live, std::string* problem) {

@@ -4,8 +4,8 @@
 //
 //   walk_index_bytes / walk_index_file: the structure of one index file (block counts and
 //     free bytes, keys ascending within and across blocks, every separator the highest key
-//     of its child, every leaf at the last level, no block reached twice, the rightmost
-//     block of level l being block l - 1, block counters) and its entries in key order.
+//     of its child, every leaf at the last level, no block reached twice, block counters;
+//     on request the engine's block numbering) and its entries in key order.
 //   verify_file_indexes: for every index of an open file that is kept up to date (batch
 //     indexes are skipped), the index holds exactly the keys of the file's live records,
 //     each pointing at its record, and no key points at a deleted slot.
@@ -28,10 +28,14 @@ struct INDEX_WALK_T {
 };
 
 // Walks an index file held in `bytes`. `expected_key_length` 0 accepts any key length.
-INDEX_WALK_T walk_index_bytes(const std::string& bytes, int expected_key_length = 0);
+// `engine_numbering` also requires the block numbering that inserts and splits keep (the
+// rightmost block of level l is block l - 1); a rebuilt index need not have it.
+INDEX_WALK_T walk_index_bytes(const std::string& bytes, int expected_key_length = 0,
+                              bool engine_numbering = false);
 
 // Reads the file `name` through the platform file table and walks it.
-INDEX_WALK_T walk_index_file(const std::string& name, int expected_key_length = 0);
+INDEX_WALK_T walk_index_file(const std::string& name, int expected_key_length = 0,
+                             bool engine_numbering = false);
 
 // Reads record `recno` of open file f into `buffer` (record-length bytes) and tells whether
 // it is live. Returns false with *problem set when it cannot be read.

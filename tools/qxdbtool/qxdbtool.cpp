@@ -1,0 +1,445 @@
+// qxdbtool: the database engine driven from the shell, for tests, the demo build and the
+// benchmark. It works in the current directory with its filelist.cfg (along QXPATH) and runs
+// multi-user, as the database programs do:
+//   create N FILE.DEF          file N from a definition listing
+//   load N FILE.CSV            one new record per line, fields in field-number order
+//   dump N [--index I] [--recnum]         the records as CSV, by record number or index I
+//   find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE...   the record found, else exit 1
+//   delete N RECNUM            deletes that record with its keys
+//   header N                   the header counters
+//   verify N                   every index against the records; exit 0 only when they agree
+//   lock-all N --hold SECONDS  holds the lock-all lock of file N
+//   empty N                    empties file N in place
+// CSV values: A and T fields as text, N fields as decimal numbers, D fields as YYYY-MM-DD
+// (empty for no date); O fields are left out. An error prints its number and text and the
+// tool ends with exit code 2.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/bcdnum.h"
+#include "lib/dates.h"
+#include "lib/heap.h"
+#include "lib/dmdsteps.h"
+#include "lib/errstat.h"
+#include "lib/isam/create.h"
+#include "lib/isam/dbmsdev.h"
+#include "lib/isam/empty.h"
+#include "lib/isam/fcb.h"
+#include "lib/isam/field.h"
+#include "lib/isam/btree.h"
+#include "lib/isam/filetab.h"
+#include "lib/isam/find.h"
+#include "lib/isam/isopen.h"
+#include "lib/isam/lock.h"
+#include "lib/isam/record.h"
+#include "lib/seqdev.h"
+#include "platform/files.h"
+#include "tests/isam/support/isamverify.h"
+
+using namespace qx;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: qxdbtool create N FILE.DEF | load N FILE.CSV | dump N [--index I] [--recnum]\n"
+               "       | find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE... | delete N RECNUM\n"
+               "       | header N | verify N | lock-all N --hold SECONDS | empty N\n");
+  return 2;
+}
+
+// Prints the pending error with its text; exit code 2.
+int report_error() {
+  int n = error_number();
+  char text[256] = {};
+  open_error_text_file(n / 4096);
+  get_error_text(n, text);
+  std::fprintf(stderr, "qxdbtool: error %d: %s", n, text);
+  if (err_state.detail[0]) std::fprintf(stderr, " (%s)", err_state.detail);
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+
+bool parse_int(const char* s, long* out) {
+  if (!s || !*s) return false;
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (*end) return false;
+  *out = v;
+  return true;
+}
+
+// filelist.cfg of the current directory: made with an empty entry 0 when there is none.
+void ensure_filelist() {
+  int read_only = 0;
+  int h = plat::file_ops().open("filelist.cfg", plat::OPEN_READ, &read_only);
+  if (h >= 0) {
+    plat::file_ops().close(h);
+    return;
+  }
+  for (const std::string& dir : startup_path_list()) {
+    h = plat::file_ops().open((dir + "filelist.cfg").c_str(), plat::OPEN_READ, &read_only);
+    if (h >= 0) {
+      plat::file_ops().close(h);
+      return;
+    }
+  }
+  h = plat::file_ops().open("filelist.cfg", plat::OPEN_READ_WRITE | plat::OPEN_CREATE, &read_only);
+  if (h < 0) return;
+  uint8_t entry[FILELIST_ENTRY_SIZE] = {};
+  std::memcpy(entry, "filelist.cfg", 12);
+  plat::file_ops().write_at(h, entry, sizeof entry, 0);
+  plat::file_ops().close(h);
+}
+
+// Day numbers and YYYY-MM-DD.
+int64_t date_from_text(const std::string& s, bool* ok) {
+  *ok = true;
+  if (s.empty()) return 0;
+  int y = 0, m = 0, d = 0;
+  if (std::sscanf(s.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1 || d > 31) {
+    *ok = false;
+    return 0;
+  }
+  return day_number(y, m, d);
+}
+
+std::string date_text(int64_t n) {
+  if (n <= 0) return "";
+  int64_t y = n / 366;
+  while (day_number(y + 1, 1, 1) <= n) ++y;
+  int m = 1;
+  while (m < 12 && day_number(y, m + 1, 1) <= n) ++m;
+  int64_t d = n - day_number(y, m, 1) + 1;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02lld", static_cast<long long>(y), m,
+                static_cast<long long>(d));
+  return buf;
+}
+
+std::vector<std::string> csv_split(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        cur += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cur += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.push_back(cur);
+      cur.clear();
+    } else if (c != '\r' && c != '\n') {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::string csv_quote(const std::string& s) {
+  if (s.find_first_of(",\"") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// Stores a CSV value into field m of file n by its type.
+bool put_value(int n, int m, const std::string& value) {
+  FCB_T* f = open_file_block(n);
+  int type = m == 0 ? FT_N : field_type(f, m);
+  uint8_t num[NUMBER_SIZE];
+  if (type == FT_N) {
+    number_from_text(value.c_str(), num);
+    return !error_pending() && put_field_number(n, m, num);
+  }
+  if (type == FT_D) {
+    bool ok;
+    int64_t day = date_from_text(value, &ok);
+    if (!ok) {
+      set_error(16);
+      return false;
+    }
+    number_from_long(int32_t(day), num);
+    return put_field_number(n, m, num);
+  }
+  return put_field_text(n, m, value.data(), value.size());
+}
+
+std::string get_value(int n, int m) {
+  FCB_T* f = open_file_block(n);
+  int type = field_type(f, m);
+  uint8_t num[NUMBER_SIZE];
+  if (type == FT_N) {
+    if (!get_field_number(n, m, num)) return "?";
+    char buf[64];
+    number_to_text(num, buf, 40, 2 * field_decimals(f, m));
+    std::string s = buf;
+    return s.substr(s.find_first_not_of(' '));
+  }
+  if (type == FT_D) {
+    if (!get_field_number(n, m, num)) return "?";
+    return date_text(number_to_long(num));
+  }
+  std::vector<char> buf(size_t(field_length(f, m)) + 1);
+  int k = get_field_text(n, m, buf.data(), buf.size());
+  std::string s(buf.data(), k > 0 ? size_t(k) : 0);
+  if (type == FT_A) {
+    size_t end = s.find_last_not_of(' ');
+    s = end == std::string::npos ? "" : s.substr(0, end + 1);
+  }
+  return s;
+}
+
+void print_record(int n, bool recnum) {
+  FCB_T* f = open_file_block(n);
+  std::string line;
+  if (recnum) line = std::to_string(fcb_current_record(f));
+  bool first = !recnum;
+  for (int m = 1; m <= fcb_nf(f); ++m) {
+    if (field_type(f, m) == FT_O) continue;
+    if (!first) line += ',';
+    first = false;
+    line += csv_quote(get_value(n, m));
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+int open_file(int n) {
+  if (db_open(n, 1, 8, 4) != 0) return report_error();
+  return 0;
+}
+
+int cmd_create(int n, const char* def) {
+  int used = create_file_from_def(n, def, "", false);
+  if (!used) return report_error();
+  std::printf("file %d created\n", used);
+  return 0;
+}
+
+int cmd_load(int n, const char* csv) {
+  if (int e = open_file(n)) return e;
+  FILE* in = std::fopen(csv, "r");
+  if (!in) {
+    std::fprintf(stderr, "qxdbtool: cannot read %s\n", csv);
+    return 2;
+  }
+  FCB_T* f = open_file_block(n);
+  std::string line;
+  char buf[4096];
+  long count = 0;
+  while (std::fgets(buf, sizeof buf, in)) {
+    line = buf;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) continue;
+    std::vector<std::string> values = csv_split(line);
+    db_clear(n);
+    size_t v = 0;
+    for (int m = 1; m <= fcb_nf(f) && v < values.size(); ++m) {
+      if (field_type(f, m) == FT_O) continue;
+      if (!put_value(n, m, values[v++])) break;
+    }
+    if (!error_pending()) {
+      fcb_set_byte(f, H_CHANGED, 1);  // an all-blank line is a record as well
+      db_save(n);
+    }
+    if (error_pending()) {
+      std::fclose(in);
+      std::fprintf(stderr, "qxdbtool: line %ld\n", count + 1);
+      return report_error();
+    }
+    ++count;
+  }
+  std::fclose(in);
+  std::printf("%ld records loaded\n", count);
+  return 0;
+}
+
+int cmd_dump(int n, int index, bool recnum) {
+  if (int e = open_file(n)) return e;
+  db_clear(n);
+  bool first = true;
+  for (;;) {
+    bool ok = db_find(n, index, first && index == 0 ? FIND_GE : FIND_GT);
+    first = false;
+    if (!ok) {
+      if (error_number() == 42 || error_number() == 41) break;
+      return report_error();
+    }
+    print_record(n, recnum);
+  }
+  clear_error();
+  return 0;
+}
+
+int cmd_find(int n, int index, int mode, bool recnum, const std::vector<std::string>& values) {
+  if (int e = open_file(n)) return e;
+  FCB_T* f = open_file_block(n);
+  if (index < 1 || index > MAX_INDEXES || index_segment_count(f, index) == 0) {
+    set_error(79);
+    return report_error();
+  }
+  db_clear(n);
+  for (size_t s = 0; s < values.size() && int(s) < index_segment_count(f, index); ++s) {
+    int m = index_segment_field(f, index, int(s));
+    if (!put_value(n, m, values[s])) return report_error();
+  }
+  if (!db_find(n, index, mode)) {
+    int e = error_number();
+    if (e == 25 || e == 41 || e == 42) {
+      clear_error();
+      return 1;
+    }
+    return report_error();
+  }
+  print_record(n, recnum);
+  return 0;
+}
+
+int cmd_delete(int n, long recno) {
+  if (int e = open_file(n)) return e;
+  uint8_t num[NUMBER_SIZE];
+  number_from_long(int32_t(recno), num);
+  db_clear(n);
+  if (!put_field_number(n, 0, num) || !db_find(n, 0, FIND_EQ) || !db_delete(n)) return report_error();
+  std::printf("record %ld deleted\n", recno);
+  return 0;
+}
+
+int cmd_header(int n) {
+  if (db_open_no_index(n) != 0) return report_error();
+  FCB_T* f = open_file_block(n);
+  std::printf("highest %u\ndeleted %u\nin-use %u\nmaximum %u\nrecord-length %d\nfields %d\n"
+              "header-blocks %d\ncompression %d\nlayout %d\n",
+              fcb_u32(f, H_HIGHEST), fcb_u32(f, H_DELETED_HEAD), fcb_u32(f, H_IN_USE),
+              fcb_u32(f, H_MAX_RECORDS), fcb_record_length(f), fcb_nf(f),
+              f->image[H_HEADER_BLOCKS], fcb_compression(f), f->image[H_LAYOUT]);
+  return 0;
+}
+
+// Records of any file through the engine's own read, for the verifier.
+bool engine_record_reader(FCB_T* f, int32_t recno, uint8_t* buffer, bool* live, std::string* problem) {
+  fcb_set_current_record(f, recno);
+  if (!read_record(f)) {
+    *problem = "record " + std::to_string(recno) + " cannot be read (error " +
+               std::to_string(error_number()) + ")";
+    clear_error();
+    return false;
+  }
+  std::memcpy(buffer, f->record, size_t(fcb_record_length(f)));
+  *live = record_status_of(f) >= RS_CHANGED;
+  return true;
+}
+
+int cmd_verify(int n) {
+  if (int e = open_file(n)) return e;
+  std::string problem = test::verify_file_indexes(n, engine_record_reader);
+  FCB_T* f = open_file_block(n);
+  for (int i = 1; problem.empty() && i <= MAX_INDEXES; ++i) {
+    if (index_segment_count(f, i) == 0 || !f->isfiles[i - 1]) continue;
+    test::INDEX_WALK_T w = test::walk_index_file(f->isfiles[i - 1]->file.name, index_key_length(f, i));
+    if (!w.ok) problem = "index " + std::to_string(i) + ": " + w.problem;
+  }
+  if (!problem.empty()) {
+    std::printf("%s\n", problem.c_str());
+    return 1;
+  }
+  std::printf("file %d: every index agrees with the records\n", n);
+  return 0;
+}
+
+int cmd_lock_all(int n, long seconds) {
+  if (int e = open_file(n)) return e;
+  if (!lock_all_files()) return report_error();
+  std::printf("locked\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  unlock_all_files();
+  return 0;
+}
+
+int cmd_empty(int n) {
+  if (int e = open_file(n)) return e;
+  if (!db_empty(n)) return report_error();
+  std::printf("file %d emptied\n", n);
+  return 0;
+}
+
+int mode_of(const std::string& s) {
+  static const char* const names[] = {"lt", "le", "eq", "ge", "gt"};
+  for (int i = 0; i < 5; ++i)
+    if (s == names[i]) return i;
+  return -1;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 3) return usage();
+  std::string cmd = argv[1];
+  long n;
+  if (!parse_int(argv[2], &n) || n < 0 || n > 255) return usage();
+  heap_init();
+  startup_search_path();
+  multiuser_init();
+  register_standard_devices();
+  register_dbms_device();
+  ensure_filelist();
+  filelist_open();
+  int file = int(n);
+  std::vector<std::string> rest(argv + 3, argv + argc);
+  if (cmd == "create" && rest.size() == 1) return cmd_create(file, rest[0].c_str());
+  if (cmd == "load" && rest.size() == 1) return cmd_load(file, rest[0].c_str());
+  if (cmd == "header" && rest.empty()) return cmd_header(file);
+  if (cmd == "verify" && rest.empty()) return cmd_verify(file);
+  if (cmd == "empty" && rest.empty()) return cmd_empty(file);
+  if (cmd == "delete" && rest.size() == 1) {
+    long r;
+    if (!parse_int(rest[0].c_str(), &r)) return usage();
+    return cmd_delete(file, r);
+  }
+  if (cmd == "lock-all" && rest.size() == 2 && rest[0] == "--hold") {
+    long s;
+    if (!parse_int(rest[1].c_str(), &s) || s < 0) return usage();
+    return cmd_lock_all(file, s);
+  }
+  long index = 0;
+  int mode = -1;
+  bool recnum = false;
+  std::vector<std::string> values;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == "--index" && i + 1 < rest.size()) {
+      if (!parse_int(rest[++i].c_str(), &index)) return usage();
+    } else if (rest[i] == "--mode" && i + 1 < rest.size()) {
+      mode = mode_of(rest[++i]);
+      if (mode < 0) return usage();
+    } else if (rest[i] == "--recnum") {
+      recnum = true;
+    } else {
+      values.push_back(rest[i]);
+    }
+  }
+  if (cmd == "dump" && values.empty() && mode < 0) return cmd_dump(file, int(index), recnum);
+  if (cmd == "find" && mode >= 0 && index > 0) return cmd_find(file, int(index), mode, recnum, values);
+  return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rc = run(argc, argv);
+  db_close_all();
+  filelist_close();
+  return rc;
+}
