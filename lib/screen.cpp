@@ -257,11 +257,8 @@ int poll_key() {
   uint16_t k;
   if (!plat::input_key_waiting() && !plat::input_pump(0)) return 0;
   if (!plat::input_take_key(&k)) return 0;
-  if (k == 0) {  // the next byte is a scan code
-    if (!plat::input_key_waiting()) plat::input_pump(-1);
-    uint16_t s = 0;
-    plat::input_take_key(&s);
-    dos_kept = s & 0xFF;
+  if (k == 0) {  // a terminal's NUL is Ctrl+@ (scan code 3), never a prefix of a next byte
+    dos_kept = 3;
     return 7;
   }
   if (k == 7) {  // Ctrl+G: the prefix announces the character itself

@@ -148,8 +148,9 @@ void hide_hardware_cursor();
 void show_hardware_cursor();
 
 // One key without waiting: under base drivers 2 and 3 the BIOS keyboard layer, otherwise the
-// terminal's bytes (a 0 byte gives 7, its next byte following as the scan code; a Ctrl+G
-// gives 7 and PREFIXED_CHAR + 7). 0 when no key waits.
+// terminal's bytes (a 0 byte, Ctrl+@, gives 7 and its scan code 3; a Ctrl+G gives 7 and
+// PREFIXED_CHAR + 7, so that neither takes the next key as its scan code). 0 when no key
+// waits.
 int poll_key();
 // Waits (blocking in poll(), no CPU used) for a key; characters come masked with the
 // character mask, the value after a 7 prefix is never masked.

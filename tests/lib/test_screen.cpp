@@ -258,9 +258,11 @@ TEST_F(ScreenTest, KeysUnderThePcDrivers) {
 
 TEST_F(ScreenTest, KeysUnderTheTerminalDriver) {
   select_screen_driver(DRV_TERMINAL);
-  con.input = std::string("\x07" "b" "\x1b[A" "\xc3\xa9", 8);
+  con.input = std::string("\x07" "b" "\0" "c" "\x1b[A" "\xc3\xa9", 10);
   EXPECT_EQ(read_key_code(), 0x0847);
   EXPECT_EQ(read_key_code(), 'b');
+  EXPECT_EQ(read_key_code(), 0);    // Ctrl+@: no key of the tables, and the next one is kept
+  EXPECT_EQ(read_key_code(), 'c');
   EXPECT_EQ(screen_read_key(), 27);  // bytes as the terminal sent them
   EXPECT_EQ(screen_read_key(), '[');
   EXPECT_EQ(screen_read_key(), 'A');
