@@ -149,12 +149,36 @@ void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int
         }
       } else if (c == 0 && *row == r - 1 && *col == term_cols) {
         out->append("\r\n");
+      } else if (c == 0 && *row == r - 1 && *col == 0) {
+        out->push_back('\n');  // output processing is off: a line feed only goes down
       } else {
         append_cup(out, r, c);
       }
       if (cells[i + 1] != *attr) {
         append_sgr(out, cells[i + 1]);
         *attr = cells[i + 1];
+      }
+      // Blanks in one colour up to the row's end: erased in that colour (terminals erase
+      // with the current background) when that is shorter than sending them.
+      if (cells[i] == ' ') {
+        int end = c, changed = 0;
+        while (end < vc && cells[(size_t(r) * size_t(cols) + size_t(end)) * 2] == ' ' &&
+               cells[(size_t(r) * size_t(cols) + size_t(end)) * 2 + 1] == cells[i + 1]) {
+          size_t j = (size_t(r) * size_t(cols) + size_t(end)) * 2;
+          changed += shadow[j] != ' ' || shadow[j + 1] != cells[i + 1];
+          ++end;
+        }
+        if (end == vc && changed > 3) {
+          out->append("\x1b[K");
+          for (int k = c; k < vc; ++k) {
+            size_t j = (size_t(r) * size_t(cols) + size_t(k)) * 2;
+            shadow[j] = ' ';
+            shadow[j + 1] = cells[i + 1];
+          }
+          *row = r;
+          *col = c;
+          break;
+        }
       }
       append_cp850_utf8(out, cells[i]);
       shadow[i] = cells[i];
@@ -168,6 +192,9 @@ void render_cells(const uint8_t* cells, uint8_t* shadow, int rows, int cols, int
 uint8_t* console_video() {
   CONSOLE_STATE_T& s = st();
   if (s.video.empty()) console_set_video_size(s.rows, s.cols);
+  // A program that draws for long without waiting for a key still shows its progress.
+  if (s.video_dirty && s.taken && console_ops().now_ms() - s.last_flush >= FLUSH_INTERVAL_MS)
+    console_flush();
   s.video_in_use = true;
   s.video_dirty = true;
   return s.video.data();
@@ -183,8 +210,9 @@ const uint8_t* console_video_peek() {
 
 void console_set_leave_codes(const uint8_t* codes, size_t n) {
   CONSOLE_STATE_T& s = st();
+  if (!codes) n = 0;
   if (n > sizeof s.leave_codes - 1) n = sizeof s.leave_codes - 1;
-  if (n) std::memcpy(s.leave_codes, codes, n);
+  if (n > 0) std::memcpy(s.leave_codes, codes, n);
   s.leave_codes_n = n;
 }
 int console_video_cols() { return st().cols; }

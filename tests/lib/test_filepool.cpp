@@ -18,6 +18,7 @@
 #include "lib/filepool.h"
 #include "lib/getqx.h"
 #include "lib/rdinicri.h"
+#include "lib/termlist.h"
 #include "platform/files.h"
 #include "platform/proclimit.h"
 #include "tests/support/tempdir.h"
@@ -276,4 +277,30 @@ TEST_F(PoolTest, StampsRenumberAndUnknownRecordsAreErrorEighty) {
   file_pool_unlink(stray);
   EXPECT_EQ(error_number(), 80);
   EXPECT_STREQ(err_state.detail, "stray.dat");
+}
+
+TEST_F(PoolTest, FlushCommitsOnlyWithTheCommitOptionAndNeedsNoDescriptor) {
+  static int commits;
+  static plat::FILE_OPS_T ops;
+  ops = plat::linux_file_ops();
+  ops.commit = [](int) {
+    ++commits;
+    return 0;
+  };
+  ops.open = [](const char*, unsigned, int*) { return -EMFILE; };  // no descriptor left
+  auto r = record();
+  uint8_t status = 0;
+  file_create(r, dir.file("c.dat").c_str(), &status);
+  ASSERT_EQ(status, 0);
+  plat::set_file_ops(&ops);
+  commits = 0;
+  terminal.date_flags = 0;
+  file_flush(r);
+  EXPECT_EQ(commits, 0);
+  terminal.date_flags = 0x80;
+  file_flush(r);
+  EXPECT_EQ(commits, 1);
+  EXPECT_FALSE(error_pending());
+  terminal.date_flags = 0;
+  plat::set_file_ops(nullptr);
 }

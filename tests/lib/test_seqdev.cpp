@@ -2,6 +2,7 @@
 // over a trailing end-of-file character, the last line without a line end, tabs, the caller's
 // buffer, wrapped lines), the DIR listing, LST's reopening and the printer pipe.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -226,6 +227,19 @@ TEST_F(ChannelTest, DirListsDotsFirstThenNamesSorted) {
   std::string huge(POOL_NAME_SIZE, 'p');
   open_channel(ch.get(), ("DIR:" + huge).c_str(), CHANNEL_INPUT);
   EXPECT_EQ(ch->status, 1);
+}
+
+TEST_F(ChannelTest, SpoolChannelsAreCreatedAndReportedWhenClosed) {
+  static std::string closed;
+  channel_closed_file_hook = [](const char* name) { closed = name; };
+  dir.write("s.txt", "old contents that go");
+  for (const char* prefix : {"=", "=%"}) {
+    closed.clear();
+    write_lines(prefix + dir.file("s.txt"), CHANNEL_APPEND, {"new"});
+    EXPECT_EQ(dir.read("s.txt"), "new\r\n") << prefix;
+    EXPECT_EQ(strcasecmp(closed.c_str(), dir.file("s.txt").c_str()), 0) << prefix;
+  }
+  channel_closed_file_hook = nullptr;
 }
 
 TEST_F(ChannelTest, SeekInsideAWindowThatCannotMove) {

@@ -28,8 +28,8 @@ TEST(PlatConsole, FirstFlushEntersAlternateScreenAndPaintsAll) {
   console_flush();
   std::string out = con.take_output();
   EXPECT_EQ(out.rfind("\x1b[?1049h\x1b[0m\x1b[H\x1b[2J", 0), 0u) << out;
-  // White on blue, then the blanks in light grey on black, row by row.
-  EXPECT_NE(out.find("\x1b[97;44mab\x1b[37;40m  \r\n    \r\n    "), std::string::npos) << out;
+  // White on blue, then the blanks in light grey on black: two sent, whole rows erased.
+  EXPECT_NE(out.find("\x1b[97;44mab\x1b[37;40m  \r\n\x1b[K\n\x1b[K"), std::string::npos) << out;
   EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
   console_flush();
   EXPECT_EQ(con.take_output(), "");  // nothing changed: nothing sent
