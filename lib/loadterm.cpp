@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/dmdsteps.h"
+#include "lib/filepool.h"
 #include "lib/natset.h"
 #include "lib/screen.h"
 #include "lib/termlist.h"
+#include "platform/files.h"
 
 namespace qx {
 
@@ -16,9 +17,15 @@ namespace {
 constexpr size_t NAME_BUFFER = 82;  // a name of at most 81 characters and its NUL
 constexpr int LOAD_FAILED = 255;
 
-// Opens `name` through the file pool: a name with a directory as it is, else along the
-// search path. -1 when it cannot be opened.
-int open_termlist(const char* name) { return startup_open_on_path(name, false); }
+POOLED_FILE_T termlist_file;
+
+// Opens `name` through the file pool for reading: a name with a directory as it is, else
+// along the search path. 1 when it is open.
+int open_termlist(const char* name) {
+  uint8_t status = 255;
+  open_on_path(&termlist_file, name, &status, plat::OPEN_READ);
+  return status == 0;
+}
 
 }  // namespace
 
@@ -30,7 +37,7 @@ int load_terminal(const char* name, int n) {
   if (std::strlen(wanted) >= NAME_BUFFER) return LOAD_FAILED;  // refused, never cut
   std::strcpy(file_name, wanted);
 
-  int h = -1;
+  int open = 0;
   if (!named) {
     const char* home = std::getenv("HOME");
     if (home && *home && std::strcmp(home, "/") != 0) {
@@ -40,18 +47,19 @@ int load_terminal(const char* name, int n) {
         std::memcpy(home_name, home, hl);
         home_name[hl] = '/';
         std::strcpy(home_name + hl + 1, file_name);
-        h = open_termlist(home_name);
+        open = open_termlist(home_name);
       }
     }
   }
-  if (h < 0) h = open_termlist(file_name);
-  if (h < 0) return LOAD_FAILED;
+  if (!open) open = open_termlist(file_name);
+  if (!open) return LOAD_FAILED;
 
   uint8_t image[TERM_RECORD_SIZE];
-  int64_t offset = int64_t(termlist_entry_offset(n));
-  int64_t got = startup_read_at(h, image, int64_t(sizeof image), offset);
-  startup_close(h);
-  if (got != int64_t(sizeof image)) return LOAD_FAILED;
+  uint8_t status = 0, close_status = 0;
+  size_t got = file_read_at(&termlist_file, image, &status, sizeof image,
+                            int64_t(termlist_entry_offset(n)));
+  file_close(&termlist_file, &close_status);
+  if (status != 0 || got != sizeof image) return LOAD_FAILED;
   if (image[TO_SCREEN_MODE] > SM_MEMORY_SYNCED) return LOAD_FAILED;  // no such driver
 
   TERMINAL_T rec;

@@ -10,7 +10,7 @@
 #include "lib/keytab.h"
 #include "lib/textwin.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "lib/seqdev.h"
 #include "platform/keydec.h"
 
 namespace qx {
@@ -57,35 +57,18 @@ int dos_kept = -1;   // the value that follows a prefix 7 of the terminal path
 int wait_kept = -1;  // the same for console_wait_key's own prefix
 int after_prefix = 0;
 
-// ---- print_screen's default channel: the named file through the file seam ----
+// ---- print_screen's default channel: a channel of the channel layer ----
 
-struct FILE_CHANNEL_T {
-  int handle;
-  int64_t position;
-};
+CHANNEL_T print_channel;
 
-void* file_open_output(const char* name) {
-  int h = plat::file_ops().open(name, plat::OPEN_WRITE | plat::OPEN_CREATE | plat::OPEN_TRUNCATE,
-                                nullptr);
-  if (h < 0) return nullptr;
-  return new FILE_CHANNEL_T{h, 0};
+void* channel_open_output(const char* name) {
+  open_channel(&print_channel, name, 1);
+  return &print_channel;  // a failed open is on NUL: its first write gives error 32
 }
-void file_write_line(void* channel, const char* text) {
-  auto* c = static_cast<FILE_CHANNEL_T*>(channel);
-  size_t n = std::strlen(text);
-  int64_t w = plat::file_ops().write_at(c->handle, text, n, c->position);
-  int64_t e = plat::file_ops().write_at(c->handle, "\r\n", 2, c->position + (w > 0 ? w : 0));
-  if (w < 0 || e < 0) {
-    set_error(4127);
-    return;
-  }
-  c->position += w + e;
+void channel_line(void* channel, const char* text) {
+  channel_write_line(static_cast<CHANNEL_T*>(channel), text);
 }
-void file_close(void* channel) {
-  auto* c = static_cast<FILE_CHANNEL_T*>(channel);
-  plat::file_ops().close(c->handle);
-  delete c;
-}
+void channel_close(void* channel) { close_channel(static_cast<CHANNEL_T*>(channel)); }
 
 }  // namespace
 
@@ -93,7 +76,7 @@ SCREEN_DRIVER_T screen_drivers[SCREEN_DRIVERS] = {
     default_drivers[0], default_drivers[1], default_drivers[2],
     default_drivers[3], default_drivers[4], default_drivers[5]};
 SCREEN_STATE_T screen;
-PRINT_CHANNEL_HOOKS_T print_screen_channel = {file_open_output, file_write_line, file_close};
+PRINT_CHANNEL_HOOKS_T print_screen_channel = {channel_open_output, channel_line, channel_close};
 
 // ---- current-driver wrappers ----
 
@@ -274,11 +257,8 @@ int poll_key() {
   uint16_t k;
   if (!plat::input_key_waiting() && !plat::input_pump(0)) return 0;
   if (!plat::input_take_key(&k)) return 0;
-  if (k == 0) {  // the next byte is a scan code
-    if (!plat::input_key_waiting()) plat::input_pump(-1);
-    uint16_t s = 0;
-    plat::input_take_key(&s);
-    dos_kept = s & 0xFF;
+  if (k == 0) {  // a terminal's NUL is Ctrl+@ (scan code 3), never a prefix of a next byte
+    dos_kept = 3;
     return 7;
   }
   if (k == 7) {  // Ctrl+G: the prefix announces the character itself

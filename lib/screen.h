@@ -148,8 +148,9 @@ void hide_hardware_cursor();
 void show_hardware_cursor();
 
 // One key without waiting: under base drivers 2 and 3 the BIOS keyboard layer, otherwise the
-// terminal's bytes (a 0 byte gives 7, its next byte following as the scan code; a Ctrl+G
-// gives 7 and PREFIXED_CHAR + 7). 0 when no key waits.
+// terminal's bytes (a 0 byte, Ctrl+@, gives 7 and its scan code 3; a Ctrl+G gives 7 and
+// PREFIXED_CHAR + 7, so that neither takes the next key as its scan code). 0 when no key
+// waits.
 int poll_key();
 // Waits (blocking in poll(), no CPU used) for a key; characters come masked with the
 // character mask, the value after a 7 prefix is never masked.
@@ -160,8 +161,8 @@ int console_wait_key();
 // Under drivers 0 and 1 the cell buffer is what the PC drivers last drew there.
 void print_screen(const char* name);
 
-// Where print_screen writes: the channel layer fills these; until then they open the name
-// through the file seam (a name that cannot be opened gives error 32 at the first write).
+// Where print_screen writes: by default a channel opened for output on the name (a name that
+// cannot be opened leaves it on NUL, whose first write gives error 32). Tests replace them.
 struct PRINT_CHANNEL_HOOKS_T {
   void* (*open_output)(const char* name);   // null when it cannot be opened
   void (*write_line)(void* channel, const char* text);

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace qx::plat {
@@ -109,10 +109,7 @@ int linux_resized() {
   return 1;
 }
 
-int64_t linux_now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t linux_now_ms() { return clock_ops().monotonic_ms(); }
 
 const CONSOLE_OPS_T linux_table = {linux_prepare, linux_restore, linux_write, linux_read,
                                    linux_size,    linux_resized, linux_now_ms};

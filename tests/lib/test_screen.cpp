@@ -12,7 +12,9 @@
 #include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/keyboard.h"
+#include "lib/heap.h"
 #include "lib/keytab.h"
+#include "lib/seqdev.h"
 #include "lib/mouse.h"
 #include "lib/termlist.h"
 #include "lib/textwin.h"
@@ -20,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/keydec.h"
 #include "platform/mouse.h"
+#include "tests/support/tempdir.h"
 
 namespace qx {
 namespace {
@@ -255,9 +258,11 @@ TEST_F(ScreenTest, KeysUnderThePcDrivers) {
 
 TEST_F(ScreenTest, KeysUnderTheTerminalDriver) {
   select_screen_driver(DRV_TERMINAL);
-  con.input = std::string("\x07" "b" "\x1b[A" "\xc3\xa9", 8);
+  con.input = std::string("\x07" "b" "\0" "c" "\x1b[A" "\xc3\xa9", 10);
   EXPECT_EQ(read_key_code(), 0x0847);
   EXPECT_EQ(read_key_code(), 'b');
+  EXPECT_EQ(read_key_code(), 0);    // Ctrl+@: no key of the tables, and the next one is kept
+  EXPECT_EQ(read_key_code(), 'c');
   EXPECT_EQ(screen_read_key(), 27);  // bytes as the terminal sent them
   EXPECT_EQ(screen_read_key(), '[');
   EXPECT_EQ(screen_read_key(), 'A');
@@ -305,6 +310,14 @@ TEST_F(ScreenTest, PrintScreenWritesEveryRowButTheLast) {
   EXPECT_EQ(error_number(), 32);
   clear_error();
   print_screen_channel = saved;
+  // Through the channel layer into a file.
+  qx::test::TempDir dir;
+  ASSERT_EQ(heap_init(), 1);
+  register_standard_devices();
+  print_screen(dir.file("screen.txt").c_str());
+  EXPECT_FALSE(error_pending());
+  EXPECT_EQ(dir.read("screen.txt"), "abcde\r\nfg   \r\n");
+  clear_devices();
 }
 
 TEST_F(ScreenTest, LoadTerminal) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,6 +251,46 @@ TEST_F(WindowTest, ScrollRepaintsUnderTheTerminalDriver) {
   // The terminal is told the new contents: "two" on the first row, blanks on the second.
   EXPECT_NE(out.find("\x1b[1;1Htwo  "), std::string::npos) << out;
   EXPECT_NE(out.find("\x1b[2;1H     "), std::string::npos) << out;
+}
+
+TEST_F(WindowTest, RandomOperationsStayInsideTheirBuffers) {
+  // Windows of any size and place, written, moved, resized, restacked, hidden and removed at
+  // random: the sanitizers see every access, and the screen keeps its size.
+  uint32_t seed = 99;
+  auto rnd = [&seed](int n) { return int(((seed = seed * 1103515245u + 12345u) >> 16) % unsigned(n)); };
+  std::vector<TEXT_WINDOW_T*> wins;
+  const uint8_t text[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int step = 0; step < 4000; ++step) {
+    int op = rnd(10);
+    if (wins.empty() || op == 0) {
+      if (wins.size() < 12) {
+        TEXT_WINDOW_T* w = textwin_create(rnd(20) - 5, rnd(30) - 8, rnd(12), rnd(20), rnd(256), 'w', rnd(128));
+        if (w) wins.push_back(w);
+      }
+      continue;
+    }
+    TEXT_WINDOW_T* w = wins[size_t(rnd(int(wins.size())))];
+    switch (op) {
+      case 1: textwin_set_cursor(w, rnd(16) - 3, rnd(30) - 5); textwin_write(w, text, rnd(36)); break;
+      case 2: textwin_move(w, rnd(20) - 5, rnd(30) - 5); break;
+      case 3: textwin_resize(w, rnd(14) - 1, rnd(24) - 1); break;
+      case 4: textwin_to_front(w); break;
+      case 5: textwin_set_flags(w, rnd(128)); break;
+      case 6: textwin_new_line(w); break;
+      case 7: textwin_clear_to_end(w, rnd(12) - 2, rnd(20) - 2); break;
+      case 8: textwin_fill_attribute(w, rnd(256), rnd(12) - 2, rnd(20) - 2, rnd(10), rnd(10)); break;
+      case 9:
+        if (rnd(3) == 0) {
+          textwin_remove(w);
+          wins.erase(std::find(wins.begin(), wins.end(), w));
+        } else {
+          hold_screen_updates(rnd(2));
+        }
+        break;
+    }
+  }
+  repaint_all_text_windows();
+  EXPECT_EQ(plat::console_video_rows(), ROWS);
 }
 
 TEST_F(WindowTest, TooLargeIsRefusedAndNullIsFatal) {

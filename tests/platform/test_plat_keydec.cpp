@@ -169,6 +169,31 @@ TEST(PlatKeyDec, MouseReportsInTheDriverForm) {
   EXPECT_TRUE(d.keys.empty());
 }
 
+TEST(PlatKeyDec, AnyBytesInAnyChunksDecodeWithoutHarm) {
+  // Random input, cut at random places: every byte is either decoded, dropped or waiting, and
+  // what waits is never more than one unfinished sequence.
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  static const char* pieces[] = {"\x1b", "[", "O", "<", ";", "1", "5", "~", "A", "M", "m", "\xc3", "\xa9", "\x7f", "x"};
+  for (int mode : {int(KD_BIOS), int(KD_RAW)}) {
+    KEYDEC_T d;
+    d.mode = mode;
+    int64_t t = 0;
+    for (int round = 0; round < 20000; ++round) {
+      std::string chunk;
+      int n = int(next() % 6);
+      for (int i = 0; i < n; ++i)
+        chunk += next() % 4 ? pieces[next() % 15] : std::string(1, char(next() & 0xFF));
+      keydec_feed(&d, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), t);
+      t += next() % 60;
+      keydec_timeout(&d, t);
+      EXPECT_LE(d.pending.size(), 64u);
+      d.keys.clear();
+      d.mice.clear();
+    }
+  }
+}
+
 int ended = 0;
 void note_end() { ++ended; }
 
