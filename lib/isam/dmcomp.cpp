@@ -257,7 +257,7 @@ bool dmcomp_compress(const uint8_t* table, const uint8_t* rec, size_t L, std::ve
 }
 
 void dmcomp_expand(const uint8_t* table, const uint8_t* stored, size_t avail, uint8_t* buf, size_t L) {
-  std::memset(buf, 0, L);
+  if (L > 0) std::memset(buf, 0, L);
   if (avail < 2) return;
   uint16_t word = get_le16(stored);
   size_t length = word & 0x7FFF;

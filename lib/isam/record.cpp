@@ -304,7 +304,9 @@ static bool restore_from_disk(FCB_T* f) {
     ok = insert_due_keys(f);
     if (!ok) rollback_keys(f);
   }
+  // Keys back (or a record deleted meanwhile, which has none): nothing is out any more.
   fcb_set_byte(f, H_KEYS_DUE, ok ? 0 : 1);
+  if (ok) fcb_set_u16(f, H_CHANGED_INDEXES, 0);
   put_error_back(saved);
   return ok;
 }

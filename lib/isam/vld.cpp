@@ -111,6 +111,12 @@ uint32_t vld_store(DBFILE_T* file, const uint8_t* form) {
     }
   }
   if (chunk == 0) {
+    // A chunk's offset must stay a positive 32-bit slot value, and the space never starts
+    // inside the header (a damaged header).
+    if (h.value[0] < VLD_HEADER_SIZE || uint64_t(h.value[0]) + vld_size(k) > 0x7FFFFFFFu) {
+      set_error(9);
+      return 0;
+    }
     chunk = h.value[0];
     h.value[0] += vld_size(k);
     taken = k;

@@ -227,3 +227,33 @@ TEST(IsamDmcomp, RandomRoundTrip) {
     ASSERT_EQ(back[L], 0xEE);
   }
 }
+
+TEST(IsamDmcomp, DamagedFormsAndTablesStayInBounds) {
+  // Stored forms and code tables come from files: random bytes for both must decode into
+  // exactly L bytes, never past them, and end.
+  std::mt19937 rng(99);
+  std::vector<uint8_t> table(CODE_TABLE_SIZE);
+  for (int n = 0; n < 20000; n++) {
+    for (auto& b : table) b = uint8_t(rng());
+    size_t avail = rng() % 600;
+    std::vector<uint8_t> form(avail);
+    for (auto& b : form) b = uint8_t(rng());
+    size_t L = rng() % 400;
+    std::vector<uint8_t> buf(L + 8, 0xEE);
+    clear_error();
+    dmcomp_expand(n % 2 ? table.data() : nullptr, form.data(), form.size(), buf.data(), L);
+    for (size_t i = L; i < L + 8; i++) ASSERT_EQ(buf[i], 0xEE) << "form " << n;
+    // A random table used for coding: either a sound form or the run-coded one.
+    std::vector<uint8_t> rec(L);
+    for (auto& b : rec) b = uint8_t(rng() % 4);
+    std::vector<uint8_t> out;
+    uint32_t m = dmcomp_measure(table.data(), rec.data(), L);
+    if (!(m & DMCOMP_BITCODED)) {
+      ASSERT_TRUE(dmcomp_compress(table.data(), rec.data(), L, &out));
+      std::vector<uint8_t> back(L);
+      dmcomp_expand(table.data(), out.data(), out.size(), back.data(), L);
+      ASSERT_EQ(back, rec);
+    }
+  }
+  clear_error();
+}

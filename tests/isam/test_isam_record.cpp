@@ -271,6 +271,14 @@ TEST_P(IsamRecord, DuplicateKeysRollBack) {
   ASSERT_EQ(find_code("C2"), 0);
   ASSERT_EQ(find_code("C1"), 0);
   EXPECT_EQ(fcb_current_record(f()), 1);
+  // The restored record can be changed and saved again.
+  ASSERT_EQ(find_code("C2"), 0);
+  put_field_string(1, 1, "C1");
+  EXPECT_FALSE(db_save(1));
+  clear_error();
+  put_field_string(1, 2, "BRAVO");
+  EXPECT_TRUE(db_save(1)) << error_number();
+  EXPECT_EQ(verify(), "");
 }
 
 TEST_P(IsamRecord, AbandonedChangeGivesError82) {

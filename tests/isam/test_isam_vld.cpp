@@ -1,6 +1,7 @@
 // The .VLD space manager over the in-memory file fake: size classes, placement of new
 // chunks, reuse of freed chunks, splitting, damaged free lists and failing writes.
 #include <cerrno>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,4 +215,32 @@ TEST_F(IsamVld, UnreadableHeaderGivesANewOne) {
   EXPECT_EQ(h.value[0], 1024u);
   for (int k = 1; k < 128; k++) EXPECT_EQ(h.value[k], 0u);
   EXPECT_FALSE(error_pending());
+}
+
+TEST_F(IsamVld, DamagedHeadersNeverHandOutTheHeaderOrWrap) {
+  // An end of space inside the header or so far out that the next chunk's offset would not be
+  // a positive 32-bit slot: nothing is stored.
+  for (uint32_t end : {0u, 100u, 0x7FFFFF80u, 0xFFFFFFF0u}) {
+    VLD_HEADER_T h;
+    h.value[0] = end;
+    ASSERT_TRUE(vld_write_header(&file, h));
+    std::vector<uint8_t> f = form(200, 'e');
+    clear_error();
+    EXPECT_EQ(vld_store(&file, f.data()), 0u) << end;
+    EXPECT_EQ(error_number(), 9);
+  }
+  // Free-list heads anywhere: a chunk handed out never lies in the header and reads back.
+  std::mt19937 rng(5);
+  for (int n = 0; n < 2000; n++) {
+    VLD_HEADER_T h;
+    h.value[0] = 1024 + rng() % 4096;
+    for (int k = 1; k <= VLD_CLASSES; k++) h.value[k] = (rng() % 4 == 0) ? uint32_t(rng() % 6000) : 0;
+    ASSERT_TRUE(vld_write_header(&file, h));
+    std::vector<uint8_t> f = form(2 + rng() % 300, uint8_t(n));
+    clear_error();
+    uint32_t off = vld_store(&file, f.data());
+    ASSERT_GE(off, VLD_HEADER_SIZE) << n;
+    EXPECT_EQ(read_form(off), f) << n;
+  }
+  clear_error();
 }
