@@ -40,9 +40,12 @@ uint16_t effective_flags(const TEXT_WINDOW_T* w) { return uint16_t(w->flags | te
 
 bool hidden_or_held(const TEXT_WINDOW_T* w) { return effective_flags(w) & (TW_HIDDEN | TW_HELD); }
 
-// Writes of a window are painted unless it is deferred, hidden, held or pending.
+// Writes of a window are painted unless it is hidden, or deferred, held or pending without
+// the force bit.
 bool paints(const TEXT_WINDOW_T* w) {
-  return !(effective_flags(w) & (TW_DEFERRED | TW_HIDDEN | TW_HELD | TW_PENDING));
+  uint16_t f = effective_flags(w);
+  if (f & TW_HIDDEN) return false;
+  return !(f & (TW_DEFERRED | TW_HELD | TW_PENDING)) || (f & TW_FORCE);
 }
 
 int cell(const TEXT_WINDOW_T* w, int r, int c) { return r * w->width + c; }
@@ -449,8 +452,7 @@ void textwin_flush(TEXT_WINDOW_T* w) {
 
 namespace {
 void flush_all() {
-  for (TEXT_WINDOW_T* x = textwin.top; x; x = x->below)
-    if (x->flags & TW_PENDING) textwin_flush(x);
+  for (TEXT_WINDOW_T* x = textwin.top; x; x = x->below) textwin_flush(x);
 }
 }  // namespace
 
