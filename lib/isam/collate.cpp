@@ -3,6 +3,8 @@
 // data, where an installation patches the table.
 #include "lib/isam/collate.h"
 
+#include "lib/chartab.h"
+
 namespace qx {
 
 // The marker's eight bytes followed by the 256 weights. The linker keeps it in every
@@ -50,25 +52,7 @@ int collate_compare(const uint8_t* a, const uint8_t* b, int length_a, int length
   return 2;
 }
 
-namespace {
-
-// Lower-case letters of code page 850 and their capitals (198/199 and 228/229 stay as they
-// are).
-constexpr uint8_t case_pairs[][2] = {
-    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB6}, {0x84, 0x8E}, {0x85, 0xB7}, {0x86, 0x8F},
-    {0x87, 0x80}, {0x88, 0xD2}, {0x89, 0xD3}, {0x8A, 0xD4}, {0x8B, 0xD8}, {0x8C, 0xD7},
-    {0x8D, 0xDE}, {0x91, 0x92}, {0x93, 0xE2}, {0x94, 0x99}, {0x95, 0xE3}, {0x96, 0xEA},
-    {0x97, 0xEB}, {0x9B, 0x9D}, {0xA0, 0xB5}, {0xA1, 0xD6}, {0xA2, 0xE0},
-    {0xA3, 0xE9}, {0xA4, 0xA5}, {0xD0, 0xD1}, {0xE7, 0xE8}, {0xEC, 0xED},
-};
-
-}  // namespace
-
-uint8_t key_upper_case(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
-  for (const auto& p : case_pairs)
-    if (p[0] == c) return p[1];
-  return c;
-}
+// The library's upper-case table (code page 850 unless the settings replace it).
+uint8_t key_upper_case(uint8_t c) { return to_upper_char(c); }
 
 }  // namespace qx

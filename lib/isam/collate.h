@@ -13,7 +13,8 @@ uint8_t collate_weight(uint8_t c);
 // when a sorts before b, 2 when equal, 4 when after.
 int collate_compare(const uint8_t* a, const uint8_t* b, int length_a, int length_b);
 
-// The upper-case form of c used by case-insensitive key segments (code page 850 pairs).
+// The upper-case form of c used by case-insensitive key segments: the library's upper-case
+// table in use.
 uint8_t key_upper_case(uint8_t c);
 
 }  // namespace qx

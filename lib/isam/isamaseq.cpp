@@ -39,11 +39,14 @@ int read_root(ICB_T* icb) {
   uint16_t key_length = root_word16(icb, root, IB0_KEY_LENGTH);
   uint16_t levels = root_word16(icb, root, IB0_LEVELS);
   if (levels < 1 || levels > INDEX_MAX_LEVELS || key_length < 1 || key_length > 255 ||
-      (icb->expected_key_length && key_length != icb->expected_key_length) ||
-      (known && (levels != icb->levels || key_length != icb->key_length))) {
+      (icb->expected_key_length && key_length != icb->expected_key_length)) {
     level_of(icb, 1).block = -1;
     set_error(43);
     return 1;
+  }
+  if (known && (levels != icb->levels || key_length != icb->key_length)) {
+    // The index was built again meanwhile: nothing held below the root still holds.
+    for (int l = 2; l <= INDEX_LEVEL_SLOTS; ++l) level_of(icb, l).block = -1;
   }
   icb->levels = levels;
   icb->key_length = key_length;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/filepool.h"
 #include "lib/isam/filetab.h"
@@ -146,6 +145,12 @@ int unlock_all_files(int pass) {
     }
   }
   return pass;
+}
+
+void release_all_locks() {
+  if (lock_all_count == 0) return;
+  lock_all_count = 1;
+  unlock_all_files();
 }
 
 bool lock_new_file(FCB_T* f) {

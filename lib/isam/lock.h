@@ -65,6 +65,9 @@ bool lock_all_files();
 // byte of every such file and clears its read-under-lock mark. Returns `pass`.
 int unlock_all_files(int pass = 0);
 
+// The end of a program: every outstanding lock-all call is given back at once.
+void release_all_locks();
+
 // A file opened while lock-all is held gets its lock-all lock at once, without waiting (two
 // programs holding lock-all on different files must not wait for each other). False with
 // error 7 when it is refused or cannot be taken.

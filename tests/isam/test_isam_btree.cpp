@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/errstat.h"
+#include "lib/filepool.h"
 #include "lib/isam/btree.h"
 #include "lib/isam/isamhook.h"
 #include "lib/termlist.h"
@@ -280,6 +281,32 @@ TEST_F(BtreeTest, MultiUserStepSeesAnotherProcesssInsert) {
   ASSERT_EQ(run(e[11].first, &r, BT_NEIGHBOUR, REL_GT), 0);
   EXPECT_EQ(r, 900);
   index_close(&other);
+}
+
+TEST_F(BtreeTest, IndexClosedByThePoolIsReopenedOnItsNextAccess) {
+  ENTRIES e = make_entries(50, 6);
+  open(test::fixture_index_file(6, 2, e), 0);
+  file_pool_close(&icb.file);  // as the pool does when it runs out of descriptors
+  EXPECT_TRUE(dbfile_is_open(&icb.file));
+  int32_t r = 0;
+  ASSERT_EQ(run(e[20].first, &r, BT_SEARCH, REL_EQ), 0);
+  EXPECT_EQ(r, 21);
+  r = 99;
+  ASSERT_EQ(run(key_of(3, 6), &r, BT_INSERT, REL_EQ), 0);
+  EXPECT_EQ(test::walk_index_bytes(bytes(), 6, true).entries.size(), 51u);
+}
+
+TEST_F(BtreeTest, IndexBuiltAgainWithAnotherDepthIsFollowed) {
+  set_multiuser(true);
+  ENTRIES e = make_entries(300, 6);
+  open(test::fixture_index_file(6, 2, e));
+  int32_t r = 0;
+  ASSERT_EQ(run(e[100].first, &r, BT_SEARCH, REL_EQ), 0);
+  // Another program rebuilds the index with three levels while this one has it open.
+  fake.put("ix.k1", test::fixture_index_file(6, 3, e, false, 10));
+  ASSERT_EQ(run(e[200].first, &r, BT_SEARCH, REL_EQ), 0);
+  EXPECT_EQ(r, 201);
+  EXPECT_EQ(icb.levels, 3);
 }
 
 TEST_F(BtreeTest, DamagedFilesGiveErrorsNotOverruns) {

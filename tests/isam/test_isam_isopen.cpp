@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "tests/isam/support/isamfix.h"
 #include "tests/isam/support/isamverify.h"
+#include "tests/support/tempdir.h"
 
 namespace qx {
 namespace {
@@ -241,6 +242,29 @@ TEST_F(OpenTest, VerifierFindsIndexesThatDisagreeWithTheData) {
     EXPECT_NE(fault.find(c.fault), std::string::npos) << c.what << ": " << fault;
     EXPECT_EQ(fault.rfind("index 1: ", 0), 0u) << c.what;
   }
+}
+
+// On the Linux file tree: files copied from DOS in capitals open under the names the engine
+// builds (".DAT", ".k1").
+TEST(OpenOnDisk, CapitalisedFilesOpenUnderTheEngineNames) {
+  test::TempDir dir;
+  file_table_clear();
+  clear_error();
+  test::FIX_HEADER_T h = parts_header();
+  dir.write("PARTS.DAT", test::fixture_data_file(h, {std::string("BETA\x10\x00\x05", 7), std::string("ALFA\x10\x00\x09", 7), std::string("CHAR\x10\x00\x01", 7)}));
+  dir.write("PARTS.K1", test::fixture_index_file(4, 2, {{name_key("ALFA"), 2}, {name_key("BETA"), 1}, {name_key("CHAR"), 3}}));
+  dir.write("PARTS.K2", test::fixture_index_file(6, 2, {{qty_key(1, 3), 3}, {qty_key(5, 1), 1}, {qty_key(9, 2), 2}}));
+  ASSERT_LE(dir.path().size() + 6, 80u);
+  index_create((dir.path() + "/PARTS.K3").c_str(), 4, 1000);
+  EXPECT_EQ(db_open_as(4, (dir.path() + "/parts").c_str(), 1, 8, 8), 0) << error_number();
+  FCB_T* f = open_file_block(4);
+  ASSERT_NE(f, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(f->isfiles[i], nullptr) << i;
+  EXPECT_EQ(test::verify_file_indexes(4).find("index 3: record"), 0u);  // K3 is empty
+  db_close_all();
+  EXPECT_FALSE(dir.exists("parts.k1"));
+  EXPECT_FALSE(dir.exists("parts.dat"));
+  clear_error();
 }
 
 }  // namespace

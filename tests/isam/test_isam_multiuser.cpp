@@ -233,6 +233,12 @@ TEST_F(IsamMultiUser, NestedLockAllAndPins) {
   unlock_all_files();
   EXPECT_TRUE(probe());
   EXPECT_EQ(f->dat->pin, 0);
+  // The end of a program gives back every outstanding lock-all at once.
+  ASSERT_TRUE(lock_all_files());
+  ASSERT_TRUE(lock_all_files());
+  release_all_locks();
+  EXPECT_EQ(lock_all_count, 0);
+  EXPECT_TRUE(probe());
 }
 
 TEST_F(IsamMultiUser, FileOpenedUnderLockAllGetsItsLockWithoutWaiting) {
@@ -285,6 +291,16 @@ TEST_F(IsamMultiUser, RereadCheckAndItsSwitch) {
   put_field_string(1, 1, "B1");
   ASSERT_TRUE(db_find(1, 1, FIND_EQ));
   EXPECT_TRUE(put_field_string(1, 1, "C1"));
+  EXPECT_TRUE(db_save(1)) << error_number();
+  unlock_all_files();
+  EXPECT_EQ(verify_file(1), "");
+  // The program's re-read: lock-all, then the current record read again under it.
+  db_clear(1);
+  put_field_string(1, 1, "C1");
+  ASSERT_TRUE(db_find(1, 1, FIND_EQ));
+  EXPECT_TRUE(lock_and_refresh_files());
+  EXPECT_EQ(lock_all_count, 1);
+  EXPECT_TRUE(put_field_string(1, 1, "D1")) << error_number();
   EXPECT_TRUE(db_save(1)) << error_number();
   unlock_all_files();
   EXPECT_EQ(verify_file(1), "");

@@ -439,6 +439,35 @@ TEST_P(IsamRecord, FieldTextAndNumbers) {
   EXPECT_EQ(field(1), "C2    ");
 }
 
+TEST_P(IsamRecord, DeactivateAndPlaceWrite) {
+  ASSERT_EQ(add("C1", "ALPHA", 1), 0);
+  // A deactivated record keeps its values and counts as changed: a save makes a new record.
+  ASSERT_EQ(find_code("C1"), 0);
+  EXPECT_TRUE(deactivate_record(1));
+  EXPECT_EQ(record_status(1), RS_NONE);
+  put_field_string(1, 1, "C2");
+  ASSERT_TRUE(db_save(1)) << error_number();
+  EXPECT_EQ(fcb_current_record(f()), 2);
+  EXPECT_EQ(field(2), "ALPHA     ");
+  EXPECT_EQ(verify(), "");
+  // A write in place (mode -1) puts the buffer at the current number as it stands.
+  ASSERT_EQ(find_code("C2"), 0);
+  std::memcpy(f()->record + field_position(f(), 2) - 1, "PLACED    ", 10);
+  ASSERT_TRUE(write_record(f(), -1)) << error_number();
+  clear_error();
+  db_clear(1);
+  put_field_number(1, 0, number(2).data());
+  ASSERT_TRUE(db_find(1, 0, FIND_EQ));
+  EXPECT_EQ(field(2), "PLACED    ");
+  // A file with mode flag 0x04 saves with multi-user mode off for the save's duration.
+  set_multiuser(true);
+  set_file_mode(1, MODE_NO_SAVE_LOCK | MODE_NO_REREAD);
+  EXPECT_EQ(add("C3", "GAMMA", 3), 0);
+  EXPECT_TRUE(multiuser_on());
+  set_file_mode(1, 0);
+  set_multiuser(false);
+}
+
 std::string layout_name(const ::testing::TestParamInfo<LAYOUT_T>& i) {
   static const char* const names[] = {"Fixed", "Fast", "Standard", "Custom"};
   const char* c = names[i.param.compression];

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -29,7 +30,7 @@ using namespace qx::test;
 namespace {
 
 constexpr int PROCESSES = 4;
-constexpr int OPERATIONS = 3000;  // per process: about half inserts, 3/10 changes, 2/10 deletes
+constexpr int OPERATIONS = 6000;  // per process: about half inserts, 3/10 changes, 2/10 deletes
 
 // Fields: 1 OWNER A1, 2 SERIAL A6, 3 VALUE A8, 4 FILL A24. Index 1 OWNER+SERIAL (unique),
 // index 2 VALUE+RECNUM.
@@ -105,14 +106,22 @@ std::string worker(const std::string& root, int who, std::map<std::string, std::
 
 }  // namespace
 
-class IsamStress : public ::testing::TestWithParam<int> {};
+// A layout and a lock delay: with QXLOCKDELAY above 0 a refused lock is retried after that
+// pause instead of waiting blocked.
+struct STRESS_T {
+  int compression;
+  const char* delay;
+};
+
+class IsamStress : public ::testing::TestWithParam<STRESS_T> {};
 
 TEST_P(IsamStress, FourProcessesAtOnce) {
   plat::set_file_ops(nullptr);
   clear_error();
   TempDir dir;
   std::string root = dir.file("S");
-  ASSERT_TRUE(make_data_file(root, stress_file(GetParam())));
+  ASSERT_TRUE(make_data_file(root, stress_file(GetParam().compression)));
+  setenv("QXLOCKDELAY", GetParam().delay, 1);
   pid_t pids[PROCESSES];
   for (int who = 0; who < PROCESSES; who++) {
     pids[who] = fork();
@@ -141,6 +150,7 @@ TEST_P(IsamStress, FourProcessesAtOnce) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << who;
   }
+  unsetenv("QXLOCKDELAY");
   set_multiuser(false);
   ASSERT_EQ(db_open_as(1, root.c_str(), 1, 4, 4), 0) << error_number();
   std::set<int32_t> live;
@@ -162,7 +172,10 @@ TEST_P(IsamStress, FourProcessesAtOnce) {
   db_close_all();
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, IsamStress, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                           return std::string(i.param ? "Standard" : "Fixed");
-                         });
+std::string stress_name(const ::testing::TestParamInfo<STRESS_T>& i) {
+  return std::string(i.param.compression ? "Standard" : "Fixed") + "Delay" + i.param.delay;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, IsamStress,
+                         ::testing::Values(STRESS_T{0, "0"}, STRESS_T{2, "0"}, STRESS_T{2, "1"}),
+                         stress_name);
