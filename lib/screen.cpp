@@ -89,15 +89,19 @@ void select_screen_driver(int n) {
 }
 
 void screen_clear() {
+  int current = screen.attribute;  // driver 5's set-attribute changes it
   cur().set_attribute(screen.clear_attribute);
   cur().clear();
-  cur().set_attribute(screen.attribute);
+  cur().set_attribute(current);
+  screen.attribute = current;
 }
 
 void screen_clear_to_end(int row, int col) {
+  int current = screen.attribute;
   cur().set_attribute(screen.clear_attribute);
   cur().clear_to_end(row, col);
-  cur().set_attribute(screen.attribute);
+  cur().set_attribute(current);
+  screen.attribute = current;
 }
 
 void screen_goto(int row, int col) { cur().cursor(row, col); }

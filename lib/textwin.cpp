@@ -14,6 +14,8 @@
 namespace qx {
 
 TEXTWIN_STATE_T textwin;
+void* (*textwin_alloc)(size_t n) = std::malloc;
+void (*textwin_free)(void* pointer) = std::free;
 
 namespace {
 
@@ -40,9 +42,12 @@ uint16_t effective_flags(const TEXT_WINDOW_T* w) { return uint16_t(w->flags | te
 
 bool hidden_or_held(const TEXT_WINDOW_T* w) { return effective_flags(w) & (TW_HIDDEN | TW_HELD); }
 
-// Writes of a window are painted unless it is deferred, hidden, held or pending.
+// Writes of a window are painted unless it is hidden, or deferred, held or pending without
+// the force bit.
 bool paints(const TEXT_WINDOW_T* w) {
-  return !(effective_flags(w) & (TW_DEFERRED | TW_HIDDEN | TW_HELD | TW_PENDING));
+  uint16_t f = effective_flags(w);
+  if (f & TW_HIDDEN) return false;
+  return !(f & (TW_DEFERRED | TW_HELD | TW_PENDING)) || (f & TW_FORCE);
 }
 
 int cell(const TEXT_WINDOW_T* w, int r, int c) { return r * w->width + c; }
@@ -50,7 +55,7 @@ int cell(const TEXT_WINDOW_T* w, int r, int c) { return r * w->width + c; }
 // Two buffers in one allocation, filled with `fill` in `attr`.
 bool make_buffers(TEXT_WINDOW_T* w, int height, int width, int fill, int attr) {
   size_t cells = size_t(std::max(1, height * width));
-  auto* mem = static_cast<uint8_t*>(std::malloc(cells * 2));
+  auto* mem = static_cast<uint8_t*>(textwin_alloc(cells * 2));
   if (!mem) return false;
   std::memset(mem, fill, cells);
   std::memset(mem + cells, attr, cells);
@@ -192,7 +197,7 @@ void textwin_remove(TEXT_WINDOW_T* w) {
   if (textwin.current == w) textwin.current = nullptr;
   if (textwin.base == w) textwin.base = nullptr;
   if (repaint && below) below_all(below, r);
-  std::free(w->chars);
+  textwin_free(w->chars);
   delete w;
 }
 
@@ -259,7 +264,7 @@ void textwin_resize(TEXT_WINDOW_T* w, int height, int width) {
       w->chars[r * width + c] = old_chars[r * old_w + c];
       w->attrs[r * width + c] = old_attrs[r * old_w + c];
     }
-  std::free(old_chars);
+  textwin_free(old_chars);
   w->height = int16_t(height);
   w->width = int16_t(width);
   w->cursor_row = int16_t(std::clamp<int>(w->cursor_row, 0, std::max(0, height - 1)));
@@ -449,8 +454,7 @@ void textwin_flush(TEXT_WINDOW_T* w) {
 
 namespace {
 void flush_all() {
-  for (TEXT_WINDOW_T* x = textwin.top; x; x = x->below)
-    if (x->flags & TW_PENDING) textwin_flush(x);
+  for (TEXT_WINDOW_T* x = textwin.top; x; x = x->below) textwin_flush(x);
 }
 }  // namespace
 
@@ -631,7 +635,7 @@ void textwin_reset() {
   while (textwin.top) {
     TEXT_WINDOW_T* w = textwin.top;
     unlink(w);
-    std::free(w->chars);
+    textwin_free(w->chars);
     delete w;
   }
   textwin = TEXTWIN_STATE_T{};

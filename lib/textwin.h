@@ -3,6 +3,7 @@
 // above covers them, holds that collect painting, screen driver 5 (the current window) and
 // the current-window layer used by the interpreter and the object system.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qx {
@@ -45,6 +46,12 @@ extern TEXTWIN_STATE_T textwin;
 
 // The largest window in cells (its two buffers are one allocation of a 16-bit size).
 constexpr int TEXTWIN_MAX_CELLS = 32767;
+
+// Where a window's buffers come from and go back to: the program installs its own heap's
+// allocation (QXRUN's checked allocation, the tools' wrappers). Default: the C library. The
+// allocation gives null when memory is short.
+extern void* (*textwin_alloc)(size_t n);
+extern void (*textwin_free)(void* pointer);
 
 // ---- window operations: a null window ends the program through window_fatal ----
 

@@ -223,6 +223,13 @@ TEST_F(WindowTest, CurrentWindowLayerAndDriverFive) {
   const uint8_t* v = plat::console_video_peek();
   EXPECT_EQ(v[(1 * COLS + 4) * 2 + 1], 0x70);  // painted in the highlight byte
   EXPECT_EQ(v[(1 * COLS + 3) * 2 + 1], 0x07);
+  // A clear blanks in the clear attribute and keeps the current one for what follows.
+  screen_set_attribute(1);
+  screen_clear();
+  EXPECT_EQ(w->attrs[0], 2);
+  EXPECT_EQ(screen.attribute, 1);
+  screen_write_string("h");
+  EXPECT_EQ(w->attrs[0], 1);
   close_text_window(w);
   EXPECT_EQ(current_text_window(), textwin.base);
   EXPECT_EQ(screen.current, DRV_VIDEO);
