@@ -30,6 +30,24 @@ int fail(int error) {
   return 0;
 }
 
+// The pending error kept aside while the header is written again.
+struct SAVED_T {
+  int number;
+  char detail[ERROR_DETAIL_SIZE];
+};
+SAVED_T put_aside() {
+  SAVED_T s{error_number(), {}};
+  std::memcpy(s.detail, err_state.detail, sizeof s.detail);
+  clear_error();
+  return s;
+}
+void put_back(const SAVED_T& s) {
+  clear_error();
+  if (!s.number) return;
+  set_error(s.number);
+  std::memcpy(err_state.detail, s.detail, sizeof s.detail);
+}
+
 std::string root_of(const CREATE_T* c) {
   return std::string(reinterpret_cast<const char*>(c->def.entry + FL_ROOT),
                      strnlen(reinterpret_cast<const char*>(c->def.entry + FL_ROOT), FL_ROOT_SIZE - 1));
@@ -246,7 +264,15 @@ int create_definition_files(CREATE_T* c, bool kept) {
         }
         store_open = true;
       }
-      ok = fill_index(f.get(), i, name);
+      if (!fill_index(f.get(), i, name)) {
+        // An index that could not be filled (a duplicate key among the records) is not kept
+        // up to date until it is rebuilt: it is written as a batch index.
+        index_def(f.get(), i)[0] |= INDEX_BATCH;
+        SAVED_T saved = put_aside();
+        write_header(f.get());
+        put_back(saved);
+        ok = false;
+      }
     }
   }
   if (store_open) close_record_store(f.get());

@@ -45,8 +45,9 @@ int merge_existing_header(CREATE_T* c, bool keep_layout);
 // Writes the files of the definition: header size 6 blocks for a new file, the maximum raised
 // above the highest record, the .VLD header of a compressed file, the header (and .HDR copy),
 // the empty record slot 0 and every index file. For a kept file, index files whose definition
-// is unchanged stay; the others are made again and filled from the records. Returns 1; 0 with
-// the error pending.
+// is unchanged stay; the others are made again and filled from the records (one that cannot
+// be filled, for a duplicate key, is written as a batch index and its error reported).
+// Returns 1; 0 with the error pending.
 int create_definition_files(CREATE_T* c, bool kept);
 
 }  // namespace qx

@@ -274,6 +274,25 @@ TEST_F(CreateTest, RecreatingKeepsRecordsAndRebuildsChangedIndexes) {
   EXPECT_STREQ(code, "C3        ");
 }
 
+TEST_F(CreateTest, AnIndexTheRecordsCannotFillBecomesBatch) {
+  ASSERT_EQ(create_file_from_def(0, "PARTS", "", false), 4);
+  ASSERT_EQ(db_open(4, 1, 8, 4), 0);
+  add(4, "B1", 5);
+  add(4, "A2", 7);
+  db_close(4);
+  // A new index on NOTE alone: both records have the same empty note.
+  std::vector<std::string> l = parts_listing();
+  l.insert(l.end(), {" 4  NOTE   NO   NO   -  -  1", " ----"});
+  fake.put("PARTS.DEF", join(l));
+  EXPECT_EQ(create_file_from_def(0, "PARTS", "", false), 0);
+  EXPECT_EQ(error_number(), 28);
+  clear_error();
+  EXPECT_EQ(uint8_t(file("PARTS.DAT")[176 + 3 * 34]), 0x81);
+  ASSERT_EQ(db_open(4, 1, 8, 4), 0) << error_number();
+  EXPECT_EQ(test::verify_file_indexes(4), "");
+  add(4, "C3", 1);  // saves leave the batch index alone
+}
+
 TEST_F(CreateTest, ExistingFilesThatDoNotFitAreRefused) {
   ASSERT_EQ(create_file_from_def(0, "PARTS", "", false), 4);
   ASSERT_EQ(db_open(4, 1, 8, 4), 0);
