@@ -195,8 +195,6 @@ int merge_existing_header(CREATE_T* c, bool keep_layout) {
   static const size_t longs[] = {H_HIGHEST, H_DELETED_HEAD, H_IN_USE, H_MAX_RECORDS,
                                  H_CODE_TABLE_OFFSET, H_LONG148};
   for (size_t at : longs) std::memcpy(h + at, old + at, 4);
-  // The maximum is the listing's unless the file already holds more.
-  std::memcpy(h + H_MAX_RECORDS, newf.image + H_MAX_RECORDS, 4);
   std::memset(h + H_LOGICAL_NAME, 0, 16);
   std::memcpy(h + H_LOGICAL_NAME, c->def.entry + FL_LOGICAL,
               strnlen(reinterpret_cast<const char*>(c->def.entry + FL_LOGICAL), 15));

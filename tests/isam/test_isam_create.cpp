@@ -256,8 +256,10 @@ TEST_F(CreateTest, RecreatingKeepsRecordsAndRebuildsChangedIndexes) {
   std::vector<std::string> l = parts_listing();
   l[25] = " 2  QTY    NO   NO   -  -  2";
   l.insert(l.end(), {" 4  CODE   NO   NO   -  -  2", "    QTY    NO   NO", " ----"});
+  l[9] = "Maximum records : 2000";  // the kept file keeps its counters, the maximum among them
   fake.put("PARTS.DEF", join(l));
   ASSERT_EQ(create_file_from_def(0, "PARTS", "", false), 4) << error_number();
+  EXPECT_EQ(file("PARTS.DAT").substr(0, 16), counters);
   EXPECT_EQ(file("PARTS.K1"), k1);
   EXPECT_NE(file("PARTS.K2"), k2);
   ASSERT_EQ(db_open(4, 1, 8, 4), 0) << error_number();
