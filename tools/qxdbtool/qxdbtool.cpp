@@ -116,7 +116,7 @@ std::string date_text(int64_t n) {
   int m = 1;
   while (m < 12 && day_number(y, m + 1, 1) <= n) ++m;
   int64_t d = n - day_number(y, m, 1) + 1;
-  char buf[32];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04lld-%02d-%02lld", static_cast<long long>(y), m,
                 static_cast<long long>(d));
   return buf;
