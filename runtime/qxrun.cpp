@@ -3,6 +3,7 @@
 
 #include "lib/dmdsetup.h"
 #include "lib/dmdsteps.h"
+#include "lib/isam/dbmsdev.h"
 #include "lib/isam/filetab.h"
 #include "lib/isam/lock.h"
 #include "lib/memopts.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   qx::set_engine_hooks(&engine_hooks);
   qx::join_arguments(argc, argv);
   qx::runtime_startup();
+  qx::register_dbms_device();
   qx::register_dir_device();
   qx::finish_run();
   qx::plat::exit_process(qx::EXIT_OK);
