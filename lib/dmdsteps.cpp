@@ -13,7 +13,6 @@
 #include "lib/screen.h"
 #include "lib/seqdev.h"
 #include "lib/termlist.h"
-#include "platform/files.h"
 
 namespace qx {
 
@@ -101,27 +100,6 @@ const std::vector<std::string>& startup_path_list() {
   pool_search_path(&list);
   return list;
 }
-
-int startup_open_on_path(const char* name, bool read_write) {
-  const plat::FILE_OPS_T& f = plat::file_ops();
-  unsigned flags = read_write ? plat::OPEN_READ_WRITE : plat::OPEN_READ;
-  if (std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':')) {
-    int h = f.open(name, flags, nullptr);
-    return h >= 0 ? h : -1;
-  }
-  for (const std::string& dir : startup_path_list()) {
-    int h = f.open((dir + name).c_str(), flags, nullptr);
-    if (h >= 0) return h;
-  }
-  return -1;
-}
-
-int64_t startup_read_at(int handle, void* buffer, int64_t count, int64_t offset) {
-  int64_t n = plat::file_ops().read_at(handle, buffer, size_t(count), offset);
-  return n < 0 ? -1 : n;
-}
-
-int startup_close(int handle) { return plat::file_ops().close(handle) == 0 ? 0 : -1; }
 
 uint8_t startup_terminal_byte(int offset) {
   if (offset < 0 || offset >= int(TERM_RECORD_SIZE)) return 0;

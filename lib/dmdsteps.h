@@ -53,15 +53,6 @@ void shutdown_close_all_files();
 // The QXPATH search list as the file pool uses it: each entry ends in "/" (or is empty for
 // the current directory).
 const std::vector<std::string>& startup_path_list();
-// Opens `name` along the search list (a name with a directory part opens as it is) through
-// the file seam, outside the pool. Returns a handle or -1. `read_write` asks for writing,
-// falling back to reading.
-int startup_open_on_path(const char* name, bool read_write);
-// Reads `count` bytes at `offset` of such a handle; bytes read or -1.
-int64_t startup_read_at(int handle, void* buffer, int64_t count, int64_t offset);
-// Closes such a handle; 0 on success.
-int startup_close(int handle);
-
 // Byte `offset` of the terminal record.
 uint8_t startup_terminal_byte(int offset);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/plat.h"
+#include "zeptools/zeparea.h"
 #include "zeptools/zepcon.h"
 #include "zeptools/zepfile.h"
 
@@ -117,29 +118,13 @@ void screen() {
   show_rows();
 }
 
-int finish(RECFILE_T& f, const char* text, int rc) {
-  rec_close(f);
-  con_clear();
-  con_tty_text(text);
-  return rc;
-}
-
 int run(int argc, char** argv) {
   if (argc < 2) {
     con_tty_text("\r\nTo change ZEP's colors :   ZEPCOLOR ZEP.COM\r\n\nTo be safe, make a backup of ZEP.COM first.\r\n");
     return 1;
   }
   RECFILE_T f;
-  if (!rec_open(argv[1], &f)) {
-    con_tty_text("Can't find ZEP.COM.\r\n");
-    return 1;
-  }
-  for (int i = 0; i < kRecords; ++i)
-    if (rec_read(f, kFirstRecord + uint32_t(i), area + i * kRecord) != 0) {
-      rec_close(f);
-      con_tty_text("Can't read ZEP.COM.\r\n");
-      return 1;
-    }
+  if (!read_zep_area(argv[1], &f, kFirstRecord, kRecords, area)) return 1;
   for (int i = 0; i < kStyles; ++i) {
     and_mask[i] = area[pair_offset(i) - kBase];
     or_mask[i] = area[pair_offset(i) - kBase + 1];
@@ -159,7 +144,7 @@ int run(int argc, char** argv) {
       if (cell + move >= 0 && cell + move < 2 * kStyles) cell += move;
       continue;
     }
-    if (k == KEY_INPUT_ENDED || ch == 0x1B) return finish(f, "", 0);
+    if (k == KEY_INPUT_ENDED || ch == 0x1B) return finish_zep(f, "", 0);
     int style = cell / 2;
     bool background = cell & 1;
     if (ch == 0 && scan >= 0x3B && scan <= 0x42) {  // F1-F8
@@ -178,8 +163,8 @@ int run(int argc, char** argv) {
       for (int i = 0; ok && i < kRecords; ++i)
         ok = rec_write(f, kFirstRecord + uint32_t(i), area + i * kRecord);
       if (!rec_close(f)) ok = false;
-      if (!ok) return finish(f, "Can't save colors.\r\n", 1);
-      return finish(f, "", 0);
+      if (!ok) return finish_zep(f, "Can't save colors.\r\n", 1);
+      return finish_zep(f, "", 0);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/plat.h"
+#include "zeptools/zeparea.h"
 #include "zeptools/zepcon.h"
 #include "zeptools/zepfile.h"
 
@@ -212,29 +213,13 @@ bool edit_key(const GRIDKEY_T& key) {
   return true;
 }
 
-int finish(RECFILE_T& f, const char* text, int rc) {
-  rec_close(f);
-  con_clear();
-  con_tty_text(text);
-  return rc;
-}
-
 int run(int argc, char** argv) {
   if (argc < 2) {
     con_tty_text("\r\nTo change ZEP's function keys: ZEPKEY ZEP.COM   \r\n\nTo be safe, make a backup of ZEP.COM first.\r\n");
     return 1;
   }
   RECFILE_T f;
-  if (!rec_open(argv[1], &f)) {
-    con_tty_text("Can't find ZEP.COM.\r\n");
-    return 1;
-  }
-  for (int i = 0; i < kRecords; ++i)
-    if (rec_read(f, kFirstRecord + uint32_t(i), area + i * kRecord) != 0) {
-      rec_close(f);
-      con_tty_text("Can't read ZEP.COM.\r\n");
-      return 1;
-    }
+  if (!read_zep_area(argv[1], &f, kFirstRecord, kRecords, area)) return 1;
   if (!measure_table()) {
     rec_close(f);
     con_tty_text("The function key table of ZEP.COM is damaged.\r\n");
@@ -256,9 +241,9 @@ int run(int argc, char** argv) {
       if (cursor + move >= 0 && cursor + move < int(grid.size())) cursor += move;
       continue;
     }
-    if (k == KEY_INPUT_ENDED || ch == 0x1B) return finish(f, "", 0);
+    if (k == KEY_INPUT_ENDED || ch == 0x1B) return finish_zep(f, "", 0);
     if (ch == 0x0D) {
-      if (!edit_key(grid[size_t(cursor)])) return finish(f, "", 0);
+      if (!edit_key(grid[size_t(cursor)])) return finish_zep(f, "", 0);
       main_screen();
       continue;
     }
@@ -267,8 +252,8 @@ int run(int argc, char** argv) {
       for (int i = 0; ok && i < kRecords; ++i)
         ok = rec_write(f, kFirstRecord + uint32_t(i), area + i * kRecord);
       if (!rec_close(f)) ok = false;
-      if (!ok) return finish(f, "Can't store results.\r\n", 1);
-      return finish(f, "", 0);
+      if (!ok) return finish_zep(f, "Can't store results.\r\n", 1);
+      return finish_zep(f, "", 0);
     }
   }
 }

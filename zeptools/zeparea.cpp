@@ -1,0 +1,29 @@
+// Reading the edited part of ZEP.COM, and the common end of ZEPKEY and ZEPCOLOR.
+#include "zeptools/zeparea.h"
+
+#include "zeptools/zepcon.h"
+
+namespace qx::zep {
+
+bool read_zep_area(const char* name, RECFILE_T* f, uint32_t first, int records, uint8_t* area) {
+  if (!rec_open(name, f)) {
+    con_tty_text("Can't find ZEP.COM.\r\n");
+    return false;
+  }
+  for (int i = 0; i < records; ++i)
+    if (rec_read(*f, first + uint32_t(i), area + i * kRecord) != 0) {
+      rec_close(*f);
+      con_tty_text("Can't read ZEP.COM.\r\n");
+      return false;
+    }
+  return true;
+}
+
+int finish_zep(RECFILE_T& f, const char* text, int rc) {
+  rec_close(f);
+  con_clear();
+  con_tty_text(text);
+  return rc;
+}
+
+}  // namespace qx::zep

@@ -1,0 +1,17 @@
+// The part of ZEP.COM that ZEPKEY and ZEPCOLOR edit: read as a run of 128-byte records at the
+// start, with the tools' messages when the file cannot be found or read, and their common end.
+#pragma once
+#include <cstdint>
+
+#include "zeptools/zepfile.h"
+
+namespace qx::zep {
+
+// Opens `name` and reads `records` records from record `first` into `area`. On failure
+// writes "Can't find ZEP.COM." or "Can't read ZEP.COM." and returns false (nothing open).
+bool read_zep_area(const char* name, RECFILE_T* f, uint32_t first, int records, uint8_t* area);
+
+// Closes the file, clears the screen, writes `text` and returns `rc`.
+int finish_zep(RECFILE_T& f, const char* text, int rc);
+
+}  // namespace qx::zep
