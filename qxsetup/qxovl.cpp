@@ -1,7 +1,6 @@
 // QXOVL: changes the overlay-area or stack-size word of an executable. The word follows its
 // marker text and the text's zero byte; the file is searched in a sliding window and only the
-// first marker found is patched. Stand-alone: it uses nothing but the C file functions.
-#include <sys/stat.h>
+// first marker found is patched. It uses the C file functions and the platform's file kinds only.
 
 #include <cerrno>
 #include <cctype>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace qx {
 namespace {
@@ -97,8 +98,9 @@ int run(int argc, char** argv) {
   unsigned char word[2] = {(unsigned char)(value & 0xFF), (unsigned char)((value >> 8) & 0xFF)};
 
   // Only a regular file is searched: a device would feed the search without end.
-  struct stat st;
-  FILE* f = stat(program, &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(program, "r+b") : nullptr;
+  FILE* f = qx::plat::file_ops().kind(program) == qx::plat::KIND_REGULAR
+                ? std::fopen(program, "r+b")
+                : nullptr;
   if (!f) {
     std::fprintf(stderr, "Can't open file %s\n", program);
     return 1;
