@@ -1,7 +1,7 @@
 // Reading the edited part of ZEP.COM, and the common end of ZEPKEY and ZEPCOLOR.
 #include "zeptools/zeparea.h"
 
-#include "zeptools/zepcon.h"
+#include "platform/zepcon.h"
 
 namespace qx::zep {
 

@@ -6,7 +6,7 @@
 
 #include "platform/plat.h"
 #include "zeptools/zeparea.h"
-#include "zeptools/zepcon.h"
+#include "platform/zepcon.h"
 #include "zeptools/zepfile.h"
 
 namespace qx::zep {

@@ -1,7 +1,7 @@
 // DOS console input of the word-processor tools: characters without echo and buffered lines.
 #include "zeptools/zepdos.h"
 
-#include "zeptools/zepcon.h"
+#include "platform/zepcon.h"
 
 namespace qx::zep {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/plat.h"
-#include "zeptools/zepcon.h"
+#include "platform/zepcon.h"
 #include "zeptools/zepdos.h"
 #include "zeptools/zepfile.h"
 

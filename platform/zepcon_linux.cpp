@@ -1,7 +1,7 @@
 // The tools' console on Linux: raw terminal modes, a decoder that turns terminal key
 // sequences into BIOS key codes, and screen output as ANSI cursor moves and colours with the
 // PC character set drawn as UTF-8.
-#include "zeptools/zepcon.h"
+#include "platform/zepcon.h"
 
 #include <poll.h>
 #include <signal.h>
