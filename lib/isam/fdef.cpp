@@ -10,6 +10,8 @@
 #include "lib/bytes.h"
 #include "lib/errstat.h"
 #include "lib/isam/dbfile.h"
+#include "lib/isam/fcb.h"
+#include "lib/isam/filetab.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
 
@@ -17,24 +19,13 @@ namespace qx {
 
 namespace {
 
-// Header offsets used by the listing.
-constexpr size_t H_MAX_RECORDS = 12;
-constexpr size_t H_COMPRESSION = 31;
-constexpr size_t H_CHECKSUMS = 64;
-constexpr size_t H_RECORD_LENGTH = 154;
-constexpr size_t H_REUSE = 164;
-constexpr size_t H_FIELD_COUNT = 165;
-constexpr size_t H_REREAD = 168;
-constexpr size_t H_INDEXES = 176;
-constexpr size_t H_INDEX_SIZE = 34;
-constexpr size_t H_FIELDS = 736;
-// Entry offsets and the sizes of their names.
-constexpr size_t E_ROOT = 0, E_ROOT_MAX = 40;
-constexpr size_t E_DISPLAY = 41, E_DISPLAY_MAX = 32;
-constexpr size_t E_LOGICAL = 74, E_LOGICAL_MAX = 15;
+// The longest names a listing may give: the entry's fields less their zero byte, and the
+// logical name's 15 characters.
+constexpr size_t E_ROOT_MAX = FL_ROOT_SIZE - 1;
+constexpr size_t E_DISPLAY_MAX = FL_DISPLAY_SIZE - 1;
+constexpr size_t E_LOGICAL_MAX = 15;
 
 const char* const TYPE_LETTERS = "ANDOxTB";
-enum { T_A = 0, T_N = 1, T_D = 2, T_O = 3, T_T = 5, T_B = 6 };
 
 bool separator(char c) {
   return c == '<' || c == '>' || c == '(' || c == ')' || c == ',' || c == ' ' || c == '\t';
@@ -156,7 +147,7 @@ int store_field(FIELD_STATE_T& s, const std::string& name, int type, unsigned le
       related_field < 0 || related_field > 255)
     return fail(60);
   unsigned position;
-  if (type == T_O) {
+  if (type == FT_O) {
     if (offset < 1) return fail(61);
     position = offset;
   } else {
@@ -164,7 +155,7 @@ int store_field(FIELD_STATE_T& s, const std::string& name, int type, unsigned le
     s.next_position += length_bytes;
   }
   if (length_bytes == 0 || position + length_bytes - 1 > s.record_length) return fail(61);
-  uint8_t* f = s.def->header + H_FIELDS + 8 * size_t(s.count);
+  uint8_t* f = s.def->header + H_FIELD_DEFS + 8 * size_t(s.count);
   put_le16(f, uint16_t(position));
   f[2] = uint8_t((main_index << 4) | (low_nibble & 0x0F));
   f[3] = uint8_t(length_byte);
@@ -179,7 +170,7 @@ int store_field(FIELD_STATE_T& s, const std::string& name, int type, unsigned le
 // Sizes of a field of `type` from its length: bytes it takes, the low nibble of byte 2 and
 // byte 3. False when the length does not fit the definition.
 bool field_size(int type, long bytes, unsigned* take, unsigned* nibble, unsigned* byte3) {
-  if (type == T_T || type == T_B) {
+  if (type == FT_T || type == FT_B) {
     long units = bytes / 16;
     if (units < 1 || units > 0xFFF) return false;
     *take = unsigned(units) * 16;
@@ -195,9 +186,9 @@ bool field_size(int type, long bytes, unsigned* take, unsigned* nibble, unsigned
 }
 
 int type_of(const std::string& letter) {
-  if (letter.size() != 1) return T_A;
+  if (letter.size() != 1) return FT_A;
   const char* at = std::strchr(TYPE_LETTERS, std::toupper(uint8_t(letter[0])));
-  return at && *at != 'x' ? int(at - TYPE_LETTERS) : T_A;
+  return at && *at != 'x' ? int(at - TYPE_LETTERS) : FT_A;
 }
 
 // Newer field line: number, name, type, length, offset, [main index], [name file field].
@@ -205,7 +196,7 @@ int newer_field(FIELD_STATE_T& s, const std::vector<std::string>& t) {
   if (t.size() < 5) return fail(60);
   int type = type_of(t[2]);
   unsigned take = 0, nibble = 0, byte3 = 0;
-  if (type == T_N) {
+  if (type == FT_N) {
     // "integer.decimals" in digits: two digits a byte.
     const std::string& len = t[3];
     size_t dot = len.find('.');
@@ -247,7 +238,7 @@ int older_field(FIELD_STATE_T& s, const std::vector<std::string>& t) {
   size_t i = 4;
   unsigned take = 0, nibble = 0, byte3 = 0;
   if (!field_size(type, length, &take, &nibble, &byte3)) return fail(60);
-  if (type == T_N) {
+  if (type == FT_N) {
     long decimals = i < t.size() ? number(t[i++]) : 0;
     if (decimals < 0 || decimals > 12) return fail(60);
     nibble = unsigned(decimals / 2);
@@ -270,8 +261,8 @@ long field_by_name(const FILE_DEFINITION_T& def, const std::string& name) {
 
 unsigned field_key_length(const FILE_DEFINITION_T& def, long field) {
   if (field == 0) return 3;
-  const uint8_t* f = def.header + H_FIELDS + 8 * size_t(field - 1);
-  if (f[4] == T_T || f[4] == T_B) return unsigned(f[3] | ((f[2] & 0x0F) << 8)) * 16;
+  const uint8_t* f = def.header + H_FIELD_DEFS + 8 * size_t(field - 1);
+  if (f[4] == FT_T || f[4] == FT_B) return unsigned(f[3] | ((f[2] & 0x0F) << 8)) * 16;
   return f[3];
 }
 
@@ -290,8 +281,8 @@ int store_index(FILE_DEFINITION_T* def, long number_k, const std::vector<SEGMENT
     key_length += field_key_length(*def, s.field);
   }
   if (key_length > 255) return fail(61);
-  uint8_t* d = def->header + H_INDEXES + H_INDEX_SIZE * size_t(number_k - 1);
-  std::memset(d, 0, H_INDEX_SIZE);
+  uint8_t* d = def->header + H_INDEX_DEFS + INDEX_DEF_SIZE * size_t(number_k - 1);
+  std::memset(d, 0, INDEX_DEF_SIZE);
   d[0] = uint8_t(segments.size() | (batch ? 0x80 : 0));
   for (size_t i = 0; i < segments.size(); ++i) {
     d[1 + i] = uint8_t(segments[i].field);
@@ -410,9 +401,9 @@ int parse_definition_lines(const std::vector<std::string>& raw, FILE_DEFINITION_
       (def->header[H_COMPRESSION] != 0 && record_length > 32000))
     return fail(60);
   if (max_records < 0 || max_records > 0xFFFFFE) return fail(60);
-  if (!put_name(def->entry, E_ROOT, E_ROOT_MAX, root) ||
-      !put_name(def->entry, E_DISPLAY, E_DISPLAY_MAX, display) ||
-      !put_name(def->entry, E_LOGICAL, E_LOGICAL_MAX, logical))
+  if (!put_name(def->entry, FL_ROOT, E_ROOT_MAX, root) ||
+      !put_name(def->entry, FL_DISPLAY, E_DISPLAY_MAX, display) ||
+      !put_name(def->entry, FL_LOGICAL, E_LOGICAL_MAX, logical))
     return fail(60);
   put_le16(def->header + H_RECORD_LENGTH, uint16_t(record_length));
   put_le32(def->header + H_MAX_RECORDS, uint32_t(max_records));
@@ -427,7 +418,7 @@ int parse_definition_lines(const std::vector<std::string>& raw, FILE_DEFINITION_
       if (!(older ? older_field(s, t) : newer_field(s, t))) return 0;
     }
   }
-  def->header[H_FIELD_COUNT] = uint8_t(s.count);
+  def->header[H_NF] = uint8_t(s.count);
   if (!(older ? older_indexes(r, def) : newer_indexes(r, def))) return 0;
   return int(file_number);
 }
@@ -435,16 +426,16 @@ int parse_definition_lines(const std::vector<std::string>& raw, FILE_DEFINITION_
 std::vector<std::string> tag_file_lines(const FILE_DEFINITION_T& def) { return def.names; }
 
 std::vector<std::string> fd_file_lines(const FILE_DEFINITION_T& def, int n) {
-  std::string logical(reinterpret_cast<const char*>(def.entry + E_LOGICAL),
-                      strnlen(reinterpret_cast<const char*>(def.entry + E_LOGICAL),
+  std::string logical(reinterpret_cast<const char*>(def.entry + FL_LOGICAL),
+                      strnlen(reinterpret_cast<const char*>(def.entry + FL_LOGICAL),
                               E_LOGICAL_MAX));
   std::string number_text = std::to_string(n);
   std::vector<std::string> out;
   out.push_back("#REPLACE FILE" + number_text + " " + logical);
   out.push_back("#REPLACE " + logical + ".RECNUM |FN" + number_text + ",0");
   for (size_t i = 0; i < def.names.size(); ++i) {
-    uint8_t type = def.header[H_FIELDS + 8 * i + 4];
-    const char* kind = type == T_N ? "|FN" : type == T_D ? "|FD" : "|FS";
+    uint8_t type = def.header[H_FIELD_DEFS + 8 * i + 4];
+    const char* kind = type == FT_N ? "|FN" : type == FT_D ? "|FD" : "|FS";
     out.push_back("#REPLACE " + logical + "." + def.names[i] + " " + kind + number_text + "," +
                   std::to_string(i + 1));
   }
@@ -545,8 +536,8 @@ int write_filelist_entry_bytes(int n, const uint8_t* entry) {
 }
 
 int write_tag_and_fd(const FILE_DEFINITION_T& def, int n) {
-  std::string root = c_string(def.entry + E_ROOT, E_ROOT_MAX);
-  std::string logical = c_string(def.entry + E_LOGICAL, E_LOGICAL_MAX);
+  std::string root = c_string(def.entry + FL_ROOT, E_ROOT_MAX);
+  std::string logical = c_string(def.entry + FL_LOGICAL, E_LOGICAL_MAX);
   if (!write_lines(root + ".TAG", tag_file_lines(def))) return fail(62);
   if (!write_lines(logical + ".FD", fd_file_lines(def, n))) return fail(62);
   return 1;
