@@ -9,6 +9,7 @@ top=$PWD
 jobs=$(nproc 2>/dev/null || echo 4)
 
 packages_base="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev"
+packages_fuzz="clang"
 packages_bench="libsqlite3-dev liblua5.4-dev libncurses-dev python3 libbenchmark-dev"
 
 install_missing() {
@@ -32,11 +33,35 @@ configure_and_build() {  # build-dir, cmake options...
   cmake --build "$dir" -j "$jobs"
 }
 
+# A short, repeatable run of every fuzz target of a file-format reader: clang with libFuzzer,
+# the sanitizers on, a fixed seed and a fixed number of inputs.
+fuzz_readers() {
+  local dir=build/fuzz
+  [ -f "$dir/CMakeCache.txt" ] || CC=clang CXX=clang++ cmake -S "$top" -B "$dir" \
+    $(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+  cmake --build "$dir" -j "$jobs" --target fuzz_targets
+  local status=0
+  for f in "$dir"/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    local corpus
+    corpus=$(mktemp -d)
+    if "$f" -seed=1 -runs=20000 -max_len=8192 "$corpus" >"$corpus.log" 2>&1; then
+      echo "fuzz $(basename "$f"): 20000 inputs, no fault"
+    else
+      echo "fuzz $(basename "$f"): FAULT"; tail -40 "$corpus.log"; status=1
+    fi
+    rm -rf "$corpus" "$corpus.log"
+  done
+  return $status
+}
+
 case "${1:-test}" in
   test)
-    install_missing $packages_base
+    install_missing $packages_base $packages_fuzz
     configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON
     ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+    fuzz_readers
     ;;
   demo)
     install_missing $packages_base
