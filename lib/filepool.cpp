@@ -85,9 +85,9 @@ int set_file_block_name(POOLED_FILE_T* record, const char* name) {
   if (!name || !*name || std::strlen(name) >= POOL_NAME_SIZE) return 0;
   if (!valid_file_name(last_component(name))) return 0;
   if (name[0] == '@' && name[1]) name += 2;
-  size_t i = 0;
-  for (; name[i]; ++i) record->name[i] = char(to_lower_char(static_cast<unsigned char>(name[i])));
-  record->name[i] = '\0';
+  // DOS kept the name in lower case; on Linux the spelling is kept, so that a file created
+  // here takes the name given (an existing file is found in any case by the file seam).
+  std::strcpy(record->name, name);
   return 1;
 }
 

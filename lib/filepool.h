@@ -16,7 +16,7 @@ namespace qx {
 constexpr size_t POOL_NAME_SIZE = 4096;
 
 struct POOLED_FILE_T {
-  char name[POOL_NAME_SIZE];  // full name as opened (directory and name, lower case)
+  char name[POOL_NAME_SIZE];  // full name as opened (directory and name, as spelt)
   int handle;                 // file-table handle, -1 while not open
   uint32_t stamp;             // LRU stamp; 0 = not open
   uint8_t pin;                // non-zero: never closed by the pool (locks, open channels)
@@ -41,7 +41,7 @@ void file_pool_init_record(POOLED_FILE_T* record, const char* name);
 
 // Zeroes the record, checks the name (its last component by the DOS file-name rules, the
 // whole by the record's size), removes a leading at-sign and the character after it,
-// lower-cases and stores it. 1 when valid, else 0 (the record stays zeroed).
+// stores it as spelt. 1 when valid, else 0 (the record stays zeroed).
 int set_file_block_name(POOLED_FILE_T* record, const char* name);
 
 // The name (up to its first blank) into *name_out and the directories it is tried in: the

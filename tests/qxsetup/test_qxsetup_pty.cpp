@@ -81,7 +81,8 @@ TEST(QxsetupPty, ChoosingAnEntryAndSaving) {
   EXPECT_EQ(saved.substr(0, 92), original.substr(0, 92));
   EXPECT_EQ(saved.substr(108, 864 - 108), original.substr(3072 + 108, 864 - 108));
   EXPECT_EQ(saved[201], 23);
-  std::string filelist = r.home.read("filelist.cfg");
+  // QXSETUP names it FILELIST.CFG; the programs find it as filelist.cfg in any case.
+  std::string filelist = r.home.read("FILELIST.CFG");
   ASSERT_GE(filelist.size(), 128u);
   EXPECT_EQ(filelist.substr(0, 13), std::string("filelist.cfg\0", 13));
 }
