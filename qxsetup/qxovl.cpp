@@ -1,6 +1,6 @@
 // QXOVL: changes the overlay-area or stack-size word of an executable. The word follows its
 // marker text and the text's zero byte; the file is searched in a sliding window and only the
-// first marker found is patched. It uses the C file functions and the platform's file kinds only.
+// first marker found is patched. It reads and writes through the platform's file seam.
 
 #include <cerrno>
 #include <cctype>
@@ -44,18 +44,30 @@ bool equals_ignore_case(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The file being patched and where its next read starts; a read error is remembered.
+struct PROGRAM_FILE_T {
+  int handle;
+  int64_t next;
+  bool failed;
+};
+
 // Reads up to `count` bytes; the bytes not read are set to zero. Returns the bytes read.
-size_t read_block(FILE* f, unsigned char* buf, size_t count) {
-  size_t n = std::fread(buf, 1, count, f);
-  std::memset(buf + n, 0, count - n);
-  return n;
+size_t read_block(PROGRAM_FILE_T* f, unsigned char* buf, size_t count) {
+  int64_t n = plat::file_ops().read_at(f->handle, buf, count, f->next);
+  if (n < 0) {
+    f->failed = true;
+    n = 0;
+  }
+  f->next += n;
+  std::memset(buf + n, 0, count - size_t(n));
+  return size_t(n);
 }
 
-// Searches `f` for `marker` followed by its zero byte and two more bytes for the word.
+// Searches the file for `marker` followed by its zero byte and two more bytes for the word.
 // Returns the file offset of the word, or -1 when no such marker lies in the file.
-long find_word(FILE* f, const char* marker) {
+int64_t find_word(PROGRAM_FILE_T* f, const char* marker) {
   static unsigned char window[kWindow];
-  long base = 0;
+  int64_t base = 0;
   size_t valid = read_block(f, window, kWindow);  // bytes of the window that hold file data
   bool at_end = valid < size_t(kWindow);
   for (;;) {
@@ -68,7 +80,7 @@ long find_word(FILE* f, const char* marker) {
       if (std::memcmp(window + i, marker, kMarkerLength + 1) != 0) continue;
       // The first marker found decides: without room for its word it cannot be patched.
       if (i + kMarkerLength + 3 > valid) return -1;
-      return base + long(i) + kMarkerLength + 1;
+      return base + int64_t(i) + kMarkerLength + 1;
     }
     if (at_end) return -1;
     base += kHalf;
@@ -97,20 +109,27 @@ int run(int argc, char** argv) {
   if (!stack) value /= 16;  // overlay area in 16-byte paragraphs
   unsigned char word[2] = {(unsigned char)(value & 0xFF), (unsigned char)((value >> 8) & 0xFF)};
 
-  // Only a regular file is searched: a device would feed the search without end.
-  FILE* f = qx::plat::file_ops().kind(program) == qx::plat::KIND_REGULAR
-                ? std::fopen(program, "r+b")
-                : nullptr;
-  if (!f) {
+  // Only a regular file is searched: a device would feed the search without end. A file
+  // that cannot be written is refused (the seam would otherwise open it for reading only).
+  const plat::FILE_OPS_T& ops = plat::file_ops();
+  int read_only = 0;
+  int handle = ops.kind(program) == plat::KIND_REGULAR
+                   ? ops.open(program, plat::OPEN_READ_WRITE, &read_only)
+                   : -1;
+  if (handle >= 0 && read_only) {
+    ops.close(handle);
+    handle = -1;
+  }
+  if (handle < 0) {
     std::fprintf(stderr, "Can't open file %s\n", program);
     return 1;
   }
-  long at = find_word(f, stack ? "STACKSIZE>>" : "OVRBUFFER>>");
-  bool ok = at >= 0 && !std::ferror(f);
-  if (ok) ok = std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(word, 1, 2, f) == 2 &&
-               std::fflush(f) == 0;
-  // The close is checked too: the word may reach the file only there.
-  if (std::fclose(f) != 0) ok = false;
+  PROGRAM_FILE_T f{handle, 0, false};
+  int64_t at = find_word(&f, stack ? "STACKSIZE>>" : "OVRBUFFER>>");
+  bool ok = at >= 0 && !f.failed;
+  if (ok) ok = ops.write_at(handle, word, 2, at) == 2 && ops.commit(handle) == 0;
+  // The close is checked too.
+  if (ops.close(handle) != 0) ok = false;
   if (!ok) {
     std::fprintf(stderr, "Can't patch file %s\n", program);
     return 1;
