@@ -19,6 +19,13 @@ bool read_zep_area(const char* name, RECFILE_T* f, uint32_t first, int records, 
   return true;
 }
 
+bool write_zep_area(RECFILE_T& f, uint32_t first, int records, const uint8_t* area) {
+  bool ok = true;
+  for (int i = 0; ok && i < records; ++i) ok = rec_write(f, first + uint32_t(i), area + i * kRecord);
+  if (!rec_close(f)) ok = false;
+  return ok;
+}
+
 int finish_zep(RECFILE_T& f, const char* text, int rc) {
   rec_close(f);
   con_clear();

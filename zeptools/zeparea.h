@@ -11,6 +11,9 @@ namespace qx::zep {
 // writes "Can't find ZEP.COM." or "Can't read ZEP.COM." and returns false (nothing open).
 bool read_zep_area(const char* name, RECFILE_T* f, uint32_t first, int records, uint8_t* area);
 
+// Writes the records back and closes the file; false when a write or the close failed.
+bool write_zep_area(RECFILE_T& f, uint32_t first, int records, const uint8_t* area);
+
 // Closes the file, clears the screen, writes `text` and returns `rc`.
 int finish_zep(RECFILE_T& f, const char* text, int rc);
 

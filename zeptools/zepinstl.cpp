@@ -10,6 +10,7 @@
 
 #include "platform/plat.h"
 #include "platform/zepcon.h"
+#include "zeptools/zepmain.h"
 #include "zeptools/zepdos.h"
 #include "zeptools/zepfile.h"
 #include "zeptools/zepscript.h"
@@ -906,10 +907,4 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace qx::zep
 
-int main(int argc, char** argv) {
-  qx::plat::ensure_standard_descriptors();
-  qx::zep::con_open();
-  int rc = qx::zep::run(argc, argv);
-  qx::zep::con_close();
-  return rc;
-}
+int main(int argc, char** argv) { return qx::zep::run_zep_tool(argc, argv, qx::zep::run); }

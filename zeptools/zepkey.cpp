@@ -10,6 +10,7 @@
 #include "platform/plat.h"
 #include "zeptools/zeparea.h"
 #include "platform/zepcon.h"
+#include "zeptools/zepmain.h"
 #include "zeptools/zepfile.h"
 
 namespace qx::zep {
@@ -248,11 +249,8 @@ int run(int argc, char** argv) {
       continue;
     }
     if (ch == 0x03) {
-      bool ok = true;
-      for (int i = 0; ok && i < kRecords; ++i)
-        ok = rec_write(f, kFirstRecord + uint32_t(i), area + i * kRecord);
-      if (!rec_close(f)) ok = false;
-      if (!ok) return finish_zep(f, "Can't store results.\r\n", 1);
+      if (!write_zep_area(f, kFirstRecord, kRecords, area))
+        return finish_zep(f, "Can't store results.\r\n", 1);
       return finish_zep(f, "", 0);
     }
   }
@@ -261,10 +259,4 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace qx::zep
 
-int main(int argc, char** argv) {
-  qx::plat::ensure_standard_descriptors();
-  qx::zep::con_open();
-  int rc = qx::zep::run(argc, argv);
-  qx::zep::con_close();
-  return rc;
-}
+int main(int argc, char** argv) { return qx::zep::run_zep_tool(argc, argv, qx::zep::run); }
