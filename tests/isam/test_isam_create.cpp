@@ -24,6 +24,7 @@
 #include "lib/filepool.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
+#include "tests/isam/isam_engine_test.h"
 #include "tests/isam/support/isamfix.h"
 #include "tests/isam/support/isamverify.h"
 
@@ -93,33 +94,12 @@ std::string field30(const char* label, const char* value) {
   return s + value;
 }
 
-class CreateTest : public ::testing::Test {
+class CreateTest : public test::EngineOnFakeFiles {
  protected:
   void SetUp() override {
-    heap_init();
-    fake.install();
-    file_pool_init();
-    clear_devices();
-    register_standard_devices();
-    startup_search_path();
-    set_multiuser(false);
-    clear_error();
-    file_table_clear();
-    filelist_close();
+    EngineOnFakeFiles::SetUp();
     fake.put("filelist.cfg", test::fixture_filelist({{1, "OTHER", "Other", "OTHER"}}, 2));
     fake.put("PARTS.DEF", join(parts_listing()));
-  }
-  void TearDown() override {
-    db_close_all();
-    filelist_close();
-    file_pool_close_all(1);
-    clear_devices();
-    clear_error();
-  }
-  std::string file(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(fake.get(name, &s)) << name;
-    return s;
   }
   // Saves records (CODE, QTY as text digits) into open file n.
   void add(int n, const char* code, int qty) {
@@ -130,7 +110,6 @@ class CreateTest : public ::testing::Test {
     ASSERT_TRUE(put_field_number(n, 2, num));
     ASSERT_TRUE(db_save(n)) << error_number();
   }
-  plat::FakeFiles fake;
 };
 
 TEST_F(CreateTest, NewerListingMakesTheExactFiles) {

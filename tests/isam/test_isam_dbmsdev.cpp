@@ -25,6 +25,7 @@
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
+#include "tests/isam/isam_engine_test.h"
 #include "tests/isam/support/isamverify.h"
 
 namespace qx {
@@ -42,20 +43,11 @@ const char* const LISTING =
     " 5 KEYO O 4 299 2\r\n\r\n"
     "Index Field Desc Case Segs\r\n 1 CODE NO NO - - 1\r\n ----\r\n 2 KEYO NO NO - - 1\r\n ----\r\n";
 
-class DbmsTest : public ::testing::Test {
+class DbmsTest : public test::EngineOnFakeFiles {
  protected:
   void SetUp() override {
-    heap_init();
-    fake.install();
-    file_pool_init();
-    clear_devices();
-    register_standard_devices();
+    EngineOnFakeFiles::SetUp();
     register_dbms_device();
-    startup_search_path();
-    set_multiuser(false);
-    clear_error();
-    file_table_clear();
-    filelist_close();
     fake.put("filelist.cfg", std::string(2 * 128, '\0'));
     fake.put("NOTES.DEF", LISTING);
     ASSERT_EQ(create_file_from_def(0, "NOTES", "", false), 1) << error_number();
@@ -68,11 +60,7 @@ class DbmsTest : public ::testing::Test {
   }
   void TearDown() override {
     close_channel(ch.get());
-    db_close_all();
-    filelist_close();
-    file_pool_close_all(1);
-    clear_devices();
-    clear_error();
+    EngineOnFakeFiles::TearDown();
   }
   uint8_t* field(int m) { return open_file_block(1)->record + field_position(open_file_block(1), m) - 1; }
   std::string read_all(const char* name) {
@@ -88,7 +76,6 @@ class DbmsTest : public ::testing::Test {
     return out;
   }
   std::unique_ptr<CHANNEL_T> ch = std::make_unique<CHANNEL_T>();
-  plat::FakeFiles fake;
 };
 
 TEST_F(DbmsTest, ATextFieldReadsExactlyItsLength) {

@@ -33,6 +33,7 @@
 #include "lib/isam/vld.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
+#include "tests/isam/isam_engine_test.h"
 #include "tests/isam/support/isamfix.h"
 #include "tests/isam/support/isamverify.h"
 #include "tests/support/tempdir.h"
@@ -52,18 +53,6 @@ std::string listing(const std::string& compression) {
          " 1  CODE NO NO - - 1\r\n ----\r\n 2  NAME NO YES - - 2\r\n    RECNUM NO NO\r\n ----\r\n";
 }
 
-void setup_engine(bool multi) {
-  heap_init();
-  file_pool_init();
-  clear_devices();
-  register_standard_devices();
-  startup_search_path();
-  set_multiuser(multi);
-  clear_error();
-  file_table_clear();
-  filelist_close();
-}
-
 void add(int n, const char* code, const char* name) {
   db_clear(n);
   ASSERT_TRUE(put_field_string(n, 1, code));
@@ -71,24 +60,11 @@ void add(int n, const char* code, const char* name) {
   ASSERT_TRUE(db_save(n)) << error_number();
 }
 
-class EmptyTest : public ::testing::Test {
+class EmptyTest : public test::EngineOnFakeFiles {
  protected:
   void SetUp() override {
-    fake.install();
-    setup_engine(false);
+    EngineOnFakeFiles::SetUp();
     fake.put("filelist.cfg", test::fixture_filelist({}, 4));
-  }
-  void TearDown() override {
-    db_close_all();
-    filelist_close();
-    file_pool_close_all(1);
-    clear_devices();
-    clear_error();
-  }
-  std::string file(const std::string& name) {
-    std::string s;
-    EXPECT_TRUE(fake.get(name, &s)) << name;
-    return s;
   }
   void make(const std::string& compression) {
     fake.put("PARTS.DEF", listing(compression));
@@ -98,7 +74,6 @@ class EmptyTest : public ::testing::Test {
     add(4, "A2", "Anchor");
     add(4, "C3", "Clamp");
   }
-  plat::FakeFiles fake;
 };
 
 TEST_F(EmptyTest, APlainFileIsEmptiedInPlace) {
@@ -219,7 +194,7 @@ TEST(EmptyLocks, TheLockAllLockAndTheFilesStay) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  setup_engine(true);
+  test::start_engine(true);
   dir.write("filelist.cfg", std::string(5 * 128, '\0'));
   dir.write("PARTS.DEF", listing("STANDARD"));
   ASSERT_EQ(create_file_from_def(0, "PARTS", "", false), 4) << error_number();

@@ -23,6 +23,7 @@
 #include "lib/isam/relate.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
+#include "tests/isam/isam_engine_test.h"
 #include "tests/isam/support/isamfix.h"
 #include "tests/isam/support/isamverify.h"
 
@@ -89,19 +90,10 @@ void put(int n, int m, long v) {
   ASSERT_TRUE(put_field_number(n, m, num)) << n << "," << m << " " << error_number();
 }
 
-class RelateTest : public ::testing::Test {
+class RelateTest : public test::EngineOnFakeFiles {
  protected:
   void SetUp() override {
-    heap_init();
-    fake.install();
-    file_pool_init();
-    clear_devices();
-    register_standard_devices();
-    startup_search_path();
-    set_multiuser(false);
-    clear_error();
-    file_table_clear();
-    filelist_close();
+    EngineOnFakeFiles::SetUp();
     fake.put("filelist.cfg", std::string(4 * 128, '\0'));
     write_listings(fake);
     for (const char* name : {"CUSTOMER", "ORDERS", "LINES"})
@@ -115,13 +107,6 @@ class RelateTest : public ::testing::Test {
     line(100, 1, "Table");
     line(100, 2, "Chair");
     line(200, 1, "Lamp");
-  }
-  void TearDown() override {
-    db_close_all();
-    filelist_close();
-    file_pool_close_all(1);
-    clear_devices();
-    clear_error();
   }
   void customer(long no, const char* name, long last) {
     db_clear(1);
@@ -156,7 +141,6 @@ class RelateTest : public ::testing::Test {
     put(3, 2, no);
     ASSERT_TRUE(db_find(3, 1, FIND_EQ)) << error_number();
   }
-  plat::FakeFiles fake;
 };
 
 TEST_F(RelateTest, RelatingPositionsEveryAncestorOnce) {
