@@ -1,9 +1,7 @@
 // DIALCONV end to end: the program runs on small fixture files made here, and its output
 // files, messages and exit codes are compared byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "dialconv/pbfile.h"
 #include "lib/bytes.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/runprog.h"
 
 using qx::test::TempDir;
 
@@ -26,30 +25,12 @@ struct RUN_T {
 
 // Runs dialconv in `dir` with `args`, `input` as its standard input.
 RUN_T run(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
-  const char* bin = std::getenv("QX_BIN");
-  std::string program = std::string(bin ? bin : ".") + "/dialconv";
-  dir.write(".in", input);
-  RUN_T r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    int in = open(".in", O_RDONLY), out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0600),
-        err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = dir.read(".out");
-  r.err = dir.read(".err");
-  return r;
+  std::vector<std::string> argv{qx::test::program_path("dialconv")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  qx::test::RUN_OPTIONS_T options;
+  options.input = input;
+  qx::test::PROGRAM_RUN_T p = qx::test::run_program(argv, dir.path(), options);
+  return RUN_T{p.code, p.out, p.err};
 }
 
 const char banner[] =

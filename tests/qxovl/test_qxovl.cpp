@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tempdir.h"
+#include "tests/support/runprog.h"
 
 using qx::test::TempDir;
 
-extern char** environ;
 
 namespace {
 
@@ -34,27 +33,8 @@ std::string env_or(const char* name, const char* fallback) {
 
 // Runs `argv` in directory `dir` with standard input from /dev/null.
 Outcome run_in(const TempDir& dir, std::vector<std::string> argv) {
-  std::string out = dir.file(".out"), err = dir.file(".err");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.path().c_str());
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid;
-  Outcome r;
-  if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = dir.read(".out");
-  r.err = dir.read(".err");
-  return r;
+  qx::test::PROGRAM_RUN_T p = qx::test::run_program(argv, dir.path());
+  return Outcome{p.code, p.out, p.err};
 }
 
 std::string qxovl() { return env_or("QX_BIN", ".") + "/qxovl"; }

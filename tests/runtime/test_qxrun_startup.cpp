@@ -2,7 +2,6 @@
 // filelist.cfg is missing, the terminal's settings afterwards, and the mailbox between runs.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ptyharness.h"
+#include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 
 using qx::test::PtyProgram;
@@ -24,25 +24,11 @@ std::string qxrun() { return std::string(std::getenv("QX_BIN")) + "/qxrun"; }
 // Runs qxrun in `dir` with HOME there, no terminal, and the mailbox under `runtime`.
 int run_plain(const std::string& dir, const std::string& runtime,
               const std::vector<std::string>& extra_env = {}) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<std::string> env = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + runtime,
-                                    "PATH=/usr/bin:/bin"};
-    for (const auto& e : extra_env) env.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    freopen("/dev/null", "r", stdin);
-    freopen("/dev/null", "w", stdout);
-    std::string path = qxrun();
-    char* argv[] = {path.data(), nullptr};
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  qx::test::RUN_OPTIONS_T options;
+  options.replace_environment = true;
+  options.environment = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + runtime, "PATH=/usr/bin:/bin"};
+  for (const auto& e : extra_env) options.environment.push_back(e);
+  return qx::test::run_program({qxrun()}, dir, options).code;
 }
 
 // The mailbox files under `runtime`/qx, by name.

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,7 +15,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/runprog.h"
 
 namespace qx::test {
 
@@ -25,10 +24,7 @@ struct ZepRun {
   std::string out;
 };
 
-inline std::string zep_bin(const std::string& program) {
-  const char* bin = std::getenv("QX_BIN");
-  return std::string(bin ? bin : ".") + "/" + program;
-}
+inline std::string zep_bin(const std::string& program) { return program_path(program); }
 
 inline long long now_ms() {
   struct timespec ts;
@@ -36,68 +32,16 @@ inline long long now_ms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Limits the size of the files that the program started next may write (-1: no limit), so
-// that its writes fail as on a full disk. The signal of a too large file is ignored.
-struct FileSizeLimit {
-  struct rlimit saved {};
-  bool set = false;
-  explicit FileSizeLimit(long bytes) {
-    if (bytes < 0) return;
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit l = saved;
-    l.rlim_cur = rlim_t(bytes);
-    set = setrlimit(RLIMIT_FSIZE, &l) == 0;
-  }
-  ~FileSizeLimit() {
-    if (set) setrlimit(RLIMIT_FSIZE, &saved);
-  }
-};
-
-// Runs `argv` in `dir` with `input` on standard input (through a file) and output captured.
+// Runs `argv` in `dir` with `input` on standard input and output and errors captured together.
 // `fsize_limit` bounds the size of the files the program writes.
 inline ZepRun zep_run_piped(const std::string& dir, std::vector<std::string> argv, const std::string& input,
                             long fsize_limit = -1) {
-  std::string in = dir + "/.stdin";
-  {
-    FILE* f = std::fopen(in.c_str(), "wb");
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-  }
-  // Output comes through a pipe, which no file size limit touches.
-  int out[2];
-  ZepRun r;
-  if (pipe(out) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 2);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  posix_spawn_file_actions_addclose(&fa, out[1]);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid;
-  int spawned;
-  {
-    FileSizeLimit limit(fsize_limit);
-    spawned = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-  close(out[0]);
-  if (spawned == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  }
-  unlink(in.c_str());
-  return r;
+  RUN_OPTIONS_T options;
+  options.input = input;
+  options.file_size_limit = fsize_limit;
+  options.merge_error = true;
+  PROGRAM_RUN_T p = run_program(argv, dir, options);
+  return ZepRun{p.code, p.out};
 }
 
 // Runs `argv` in `dir` on a pseudo-terminal and types `steps` one after the other, pausing
