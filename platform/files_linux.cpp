@@ -197,11 +197,14 @@ int linux_open(const char* name, unsigned flags, int* read_only) {
   return fd;
 }
 
-int64_t linux_read_at(int handle, void* buffer, size_t count, int64_t offset) {
+// Moves `count` bytes at `offset` with pread or pwrite, going on after short transfers and
+// interruptions: the bytes moved (fewer only at the end of the file or after an error), or
+// -errno when nothing moved.
+template <typename BUFFER, typename TRANSFER>
+int64_t transfer_at(int handle, BUFFER* buffer, size_t count, int64_t offset, TRANSFER move) {
   size_t done = 0;
-  auto* p = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = pread(handle, p + done, count - done, off_t(offset + int64_t(done)));
+    ssize_t n = move(handle, buffer + done, count - done, off_t(offset + int64_t(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return done ? int64_t(done) : -errno;
@@ -212,19 +215,12 @@ int64_t linux_read_at(int handle, void* buffer, size_t count, int64_t offset) {
   return int64_t(done);
 }
 
+int64_t linux_read_at(int handle, void* buffer, size_t count, int64_t offset) {
+  return transfer_at(handle, static_cast<char*>(buffer), count, offset, pread);
+}
+
 int64_t linux_write_at(int handle, const void* buffer, size_t count, int64_t offset) {
-  size_t done = 0;
-  auto* p = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = pwrite(handle, p + done, count - done, off_t(offset + int64_t(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done ? int64_t(done) : -errno;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return int64_t(done);
+  return transfer_at(handle, static_cast<const char*>(buffer), count, offset, pwrite);
 }
 
 int64_t linux_size(int handle) {
