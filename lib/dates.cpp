@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "lib/bcdnum.h"
 #include "lib/chartab.h"
 #include "lib/errstat.h"
 #include "lib/natset.h"
+#include "platform/clock.h"
 
 namespace qx {
 
@@ -18,11 +18,15 @@ namespace {
 constexpr int month_start[16] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 366,
                                  397, 1000};
 
+// The local time from the platform's clock, with the day of the year worked out.
 LOCAL_TIME_T system_local_time() {
-  time_t now = time(nullptr);
-  struct tm t;
-  localtime_r(&now, &t);
-  return LOCAL_TIME_T{t.tm_year + 1900, t.tm_yday, t.tm_hour, t.tm_min, t.tm_sec};
+  plat::LOCAL_TIME_T t;
+  plat::clock_ops().local_time(&t);
+  static const int before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+  int month = t.month >= 1 && t.month <= 12 ? t.month : 1;
+  int yday = before_month[month - 1] + t.day - 1 + (leap && month > 2 ? 1 : 0);
+  return LOCAL_TIME_T{t.year, yday, t.hour, t.minute, t.second};
 }
 
 // Copies at most size - 1 characters of text into buffer.

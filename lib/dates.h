@@ -44,8 +44,8 @@ struct LOCAL_TIME_T {
   int hour, minute, second;
 };
 
-// Reads the local time. The default reads the system clock; the platform clock, or a test,
-// may put another reader here.
+// Reads the local time. The default reads the platform's clock; a test may put another
+// reader here.
 extern LOCAL_TIME_T (*local_time_hook)();
 
 // Today's day number, floor(365.25 x (year - 1900) + 0.75) + the day of the year from 0, and

@@ -8,6 +8,7 @@
 
 #include "lib/bcdnum.h"
 #include "lib/dates.h"
+#include "platform/clock.h"
 #include "lib/errstat.h"
 #include "lib/natset.h"
 
@@ -170,6 +171,29 @@ TEST(Dates, TodayCountsItsYearFrom1900) {
   today(n, nullptr, nullptr, nullptr, nullptr);  // the real clock: a year from 100 on
   std::string now = text_of(number_to_long(n));
   EXPECT_GE(now.size(), 9u) << now;
+}
+
+TEST(Dates, TodayComesFromThePlatformClock) {
+  plat::FakeClock clock;
+  clock.install();
+  struct Case {
+    int year, month, day;
+    const char* text;
+  } cases[] = {{2024, 3, 1, "03/01/124"}, {2023, 3, 1, "03/01/123"}, {2000, 12, 31, "12/31/100"},
+               {2026, 1, 1, "01/01/126"}};
+  for (const Case& c : cases) {
+    plat::LOCAL_TIME_T t;
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = 8;
+    clock.set_local_time(t);
+    uint8_t n[12];
+    int32_t h = -1;
+    today(n, &h, nullptr, nullptr, nullptr);
+    EXPECT_EQ(text_of(number_to_long(n)), c.text) << c.year;
+    EXPECT_EQ(h, 8);
+  }
 }
 
 }  // namespace
