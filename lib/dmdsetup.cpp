@@ -11,6 +11,7 @@
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/screen.h"
+#include "lib/termlist.h"
 #include "platform/exits.h"
 #include "platform/mailbox.h"
 #include "platform/plat.h"
@@ -119,7 +120,7 @@ int runtime_setup(int keep_screen) {
   startup_file_table();
   reread_flag = std::getenv("QXREREADOPT") ? 0 : 1;
   open_error_text_file(0);
-  char_mask = (startup_terminal_byte(234) & 0x04) ? 255 : 127;
+  char_mask = terminal_char_mask(terminal);
   return char_mask;
 }
 

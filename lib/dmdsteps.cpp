@@ -12,7 +12,6 @@
 #include "lib/rdini.h"
 #include "lib/screen.h"
 #include "lib/seqdev.h"
-#include "lib/termlist.h"
 
 namespace qx {
 
@@ -101,11 +100,5 @@ const std::vector<std::string>& startup_path_list() {
   return list;
 }
 
-uint8_t startup_terminal_byte(int offset) {
-  if (offset < 0 || offset >= int(TERM_RECORD_SIZE)) return 0;
-  uint8_t image[TERM_RECORD_SIZE];
-  terminal_encode(terminal, image);
-  return image[offset];
-}
 
 }  // namespace qx

@@ -53,7 +53,5 @@ void shutdown_close_all_files();
 // The QXPATH search list as the file pool uses it: each entry ends in "/" (or is empty for
 // the current directory).
 const std::vector<std::string>& startup_path_list();
-// Byte `offset` of the terminal record.
-uint8_t startup_terminal_byte(int offset);
 
 }  // namespace qx
