@@ -38,13 +38,6 @@ void own_filelist_close_fn() {
 
 void no_file_table() {}
 
-// The QXPATH directories in order.
-void pool_search_path(std::vector<std::string>* dirs) {
-  dirs->clear();
-  for (const SEARCH_DIR_T* d = search_path_list(); d; d = d->next) dirs->push_back(d->name);
-  if (dirs->empty()) dirs->push_back("");
-}
-
 const ENGINE_HOOKS_T library_hooks = {file_pool_init, own_filelist_open_fn, own_filelist_close_fn,
                                       no_file_table};
 const ENGINE_HOOKS_T* engine = &library_hooks;
@@ -93,12 +86,5 @@ void startup_screen_line(const char* text) { screen_write_line(text); }
 void startup_file_table() { engine->file_table_clear(); }
 
 void shutdown_close_all_files() { file_pool_close_all(1); }
-
-const std::vector<std::string>& startup_path_list() {
-  static std::vector<std::string> list;
-  pool_search_path(&list);
-  return list;
-}
-
 
 }  // namespace qx

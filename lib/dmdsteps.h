@@ -50,8 +50,5 @@ void startup_screen_line(const char* text);
 void startup_file_table();
 // Closes every pooled file (the internal-error stop).
 void shutdown_close_all_files();
-// The QXPATH search list as the file pool uses it: each entry ends in "/" (or is empty for
-// the current directory).
-const std::vector<std::string>& startup_path_list();
 
 }  // namespace qx

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/getqx.h"
 #include "lib/bcdnum.h"
 #include "lib/dates.h"
 #include "lib/heap.h"
@@ -82,8 +83,9 @@ void ensure_filelist() {
     plat::file_ops().close(h);
     return;
   }
-  for (const std::string& dir : startup_path_list()) {
-    h = plat::file_ops().open((dir + "filelist.cfg").c_str(), plat::OPEN_READ, &read_only);
+  for (const SEARCH_DIR_T* d = search_path_list(); d; d = d->next) {
+    h = plat::file_ops().open((std::string(d->name) + "filelist.cfg").c_str(), plat::OPEN_READ,
+                              &read_only);
     if (h >= 0) {
       plat::file_ops().close(h);
       return;
