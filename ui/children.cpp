@@ -100,7 +100,8 @@ int reparent_object(OBJECT_T* o, OBJECT_T* new_parent) {
   }
   leave_parent_table(o);
   o->parent = new_parent;
-  if (!new_parent) return 1;
+  // Under the NULL object (id 0) an object is in no table, as the CLIPBOARD is.
+  if (!new_parent || new_parent == null_object()) return 1;
   int reuse = slot_of(new_parent->children, o->id, true);
   if (reuse) {
     CHILD_TABLE_T* t = new_parent->children;

@@ -38,8 +38,9 @@ int child_table_insert(OBJECT_T* parent, int slot, int id, int access);
 void leave_parent_table(OBJECT_T* o);
 
 // Message 3: moves the object under `new_parent` (its old entry marked moved, a moved entry
-// of it in the new table reused, else one appended; the access value goes with it). The
-// object itself or one of its descendants as new parent is refused: 0, nothing moves.
+// of it in the new table reused, else one appended; the access value goes with it; under the
+// NULL object it is entered in no table). The object itself or one of its descendants as new
+// parent is refused: 0, nothing moves.
 int reparent_object(OBJECT_T* o, OBJECT_T* new_parent);
 
 // The next live child at or after slot *cursor (1-based; empty and moved entries skipped);

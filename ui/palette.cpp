@@ -17,13 +17,13 @@ namespace {
 
 constexpr int REPAINT = 2;  // argument of 49 and 220: paint into the object's own window
 
-// Sends m (and then `then`, when non-zero) to every live object of the class.
-void send_to_class(int cls, int m, int then) {
+// Repaints every live object of the class, recolouring it first when asked.
+void repaint_class(int cls, bool recolour) {
   for (int id = 1; id <= obj_list.highest; ++id) {
     OBJECT_T* o = live_object(id);
     if (!o || o->cls != cls) continue;
-    send_message(o, m, mv_int(m == 207 ? 0 : REPAINT), mv_int(0));
-    if (then && live_object(id) == o) send_message(o, then, mv_int(REPAINT), mv_int(0));
+    if (recolour) send_message(o, 207, mv_int(0), mv_int(0));
+    if (live_object(id) == o) send_message(o, 49, mv_int(REPAINT), mv_int(0));
   }
 }
 
@@ -43,7 +43,7 @@ void set_class_palette(int cls, int palette) {
   CLASS_T* c = class_record(cls);
   if (!c || palette < 0 || palette > PALETTES || (cls == 0 && palette == 0)) return;
   c->palette = uint8_t(palette);
-  send_to_class(cls, 49, 0);
+  repaint_class(cls, false);
 }
 
 int get_class_palette(int cls) {
@@ -56,7 +56,7 @@ void set_class_colours(int cls, int colour1, int colour2) {
   if (!c) return;
   c->colour1 = uint8_t(colour1);
   c->colour2 = uint8_t(colour2);
-  send_to_class(cls, 207, 49);
+  repaint_class(cls, true);
 }
 
 int32_t get_class_colours(int cls) {

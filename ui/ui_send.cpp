@@ -37,11 +37,12 @@ namespace {
 struct ROUTE_T {
   int target;          // the message as mapped
   int dispatch_class;  // the class whose handler answers
+  bool mapped;         // a class's table gave the target
 };
 
 // Step 3: the mapping of m along the class chain from `start` (class 0 is never searched).
 ROUTE_T look_up(int start, int m) {
-  ROUTE_T r = {m, start};
+  ROUTE_T r = {m, start, false};
   if (dispatch.raw_send) return r;
   int k = start;
   for (int guard = 0; k > 0 && guard < MAX_CLASSES && class_in_use(k); ++guard) {
@@ -49,6 +50,7 @@ ROUTE_T look_up(int start, int m) {
     if (class_message_target(k, m, &target)) {
       r.target = target;
       r.dispatch_class = k;
+      r.mapped = true;
       return r;
     }
     k = class_table.records[k].parent;
@@ -218,7 +220,7 @@ MsgValue send_message(OBJECT_T* object, int message, MsgValue p1, MsgValue p2) {
     sets_list_mode = list_mode;
   } else if (t > 0 && (t & TARGET_CHILD)) {  // O
     result = child_object(o, t);
-  } else if (t < 0) {  // A, C
+  } else if (t < 0 && route.mapped) {  // A, C: only a mapping names a method
     if (list_mode) {
       result = method_with_list(o, m, t, mv_long(p1), mv_long(p2));
       sets_list_mode = true;

@@ -71,9 +71,9 @@ void convert_value(int from, int to) {
 
 void push_argument() {
   FakeInterpreter& f = *fake;
-  f.pushed.push_back({f.value_type, f.value_type == 0 ? f.text() : "",
-                      f.value_type == 1 || f.value_type == 2 ? number_to_long(f.number)
-                                                             : f.integer});
+  int32_t v = f.value_type == 0 ? 0
+              : f.value_type == 1 || f.value_type == 2 ? number_to_long(f.number) : f.integer;
+  f.pushed.push_back({f.value_type, f.value_type == 0 ? f.text() : "", v});
 }
 
 FakeOperand* operand(int offset, int b) {
