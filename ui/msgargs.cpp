@@ -91,6 +91,7 @@ void store_list_result(int list, int n, MsgValue result, int type) {
 
 void push_message_argument(MsgValue v, int type) {
   const UI_ACCUMULATOR_T& acc = ui_hooks.acc;
+  if (type < 0 && v.kind == MV_INTEGER) type = VT_INTEGER;
   if (type < 0) {
     message_value_to_accumulator(v);
   } else if (type == VT_STRING) {

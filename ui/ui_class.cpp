@@ -77,12 +77,6 @@ void unlink_dropped_parents(int id, int count) {
 
 }  // namespace
 
-int class_in_use(int id) {
-  return id >= 0 && id < class_table.count && class_table.records[id].capacity != 0;
-}
-
-CLASS_T* class_record(int id) { return class_in_use(id) ? &class_table.records[id] : nullptr; }
-
 void copy_builtin_classes(CLASS_T* records) {
   for (int i = 0; i < BUILTIN_CLASSES; ++i) {
     const BUILTIN_CLASS_T& b = builtin_classes[i];
@@ -165,11 +159,6 @@ int subclass_in_place(int new_id, int old_id) {
   return old_id;
 }
 
-int message_hash(int m, int mask) {
-  int s = int16_t(m);
-  return ((s >> 8) + 2 * s) & mask;
-}
-
 int message_table_insert(MSG_ENTRY_T* table, int mask, int m, int target) {
   int slot = message_hash(m, mask);
   for (int probes = 0; probes <= mask; ++probes) {
@@ -213,15 +202,8 @@ int add_class_message(int cls, int m, int target) {
 
 int find_class_message(int cls, int m) {
   CLASS_T* c = class_record(cls);
-  if (!c || !c->messages || int16_t(m) == 0) return -1;
-  int mask = c->capacity - 1, slot = message_hash(m, mask);
-  for (int probes = 0; probes <= mask; ++probes) {
-    const MSG_ENTRY_T& e = c->messages[slot];
-    if (e.message == int16_t(m)) return slot;
-    if (e.message == 0) return -1;
-    slot = (slot + 1) & mask;
-  }
-  return -1;
+  if (!c || int16_t(m) == 0) return -1;
+  return probe_messages(*c, m);
 }
 
 int class_message_target(int cls, int m, int* target) {

@@ -65,9 +65,13 @@ extern CLASS_TABLE_T class_table;
 
 inline int class_kind(const CLASS_T& c) { return c.kind_flags & KIND_MASK; }
 // 1 when id names a class of the table whose slot is in use.
-int class_in_use(int id);
+inline int class_in_use(int id) {
+  return id >= 0 && id < class_table.count && class_table.records[id].capacity != 0;
+}
 // The record of a class in use, else null.
-CLASS_T* class_record(int id);
+inline CLASS_T* class_record(int id) {
+  return class_in_use(id) ? &class_table.records[id] : nullptr;
+}
 
 // Copies the 28 built-in class records into records[0..27].
 void copy_builtin_classes(CLASS_T* records);
@@ -93,7 +97,23 @@ int resize_class_table(int count);
 int subclass_in_place(int new_id, int old_id);
 
 // Slot of message m in a table of capacity (mask + 1): ((m >> 8) + 2m) & mask, m signed.
-int message_hash(int m, int mask);
+inline int message_hash(int m, int mask) {
+  int s = int16_t(m);
+  return ((s >> 8) + 2 * s) & mask;
+}
+// The slot of m in the class's table (probing from its hash slot to m or an empty entry),
+// or -1. REQUIRES: m is not 0.
+inline int probe_messages(const CLASS_T& c, int m) {
+  if (!c.messages) return -1;
+  int mask = c.capacity - 1, slot = message_hash(m, mask);
+  for (int probes = 0; probes <= mask; ++probes) {
+    int16_t e = c.messages[slot].message;
+    if (e == int16_t(m)) return slot;
+    if (e == 0) return -1;
+    slot = (slot + 1) & mask;
+  }
+  return -1;
+}
 // Probes from the hash slot for m or an empty slot and stores {m, target} there: 1 when the
 // slot was empty, 0 when m was replaced.
 int message_table_insert(MSG_ENTRY_T* table, int mask, int m, int target);

@@ -44,16 +44,18 @@ struct ROUTE_T {
 ROUTE_T look_up(int start, int m) {
   ROUTE_T r = {m, start, false};
   if (dispatch.raw_send) return r;
+  if (int16_t(m) == 0) return r;
   int k = start;
   for (int guard = 0; k > 0 && guard < MAX_CLASSES && class_in_use(k); ++guard) {
-    int target;
-    if (class_message_target(k, m, &target)) {
-      r.target = target;
+    const CLASS_T& c = class_table.records[k];
+    int slot = probe_messages(c, m);
+    if (slot >= 0) {
+      r.target = c.messages[slot].target;
       r.dispatch_class = k;
       r.mapped = true;
       return r;
     }
-    k = class_table.records[k].parent;
+    k = c.parent;
   }
   return r;
 }

@@ -226,18 +226,30 @@ TEST_F(ObjectTest, ValueCellsStoreReuseAndLoadAsATable) {
     accumulate(interp, s.type, s.text, s.v);
     store_value_cell(&cell);
     EXPECT_EQ(heap_blocks() - blocks, uint32_t(s.blocks_after)) << s.type << s.text;
-    if (s.same_block) EXPECT_EQ(cell.block, last) << s.type << s.text;
+    if (s.same_block) {
+      EXPECT_EQ(cell.block, last) << s.type << s.text;
+    }
     last = cell.block;
     // Read back through the accumulator.
     accumulate(interp, VT_INTEGER, "", 12345);
     load_value_cell(&cell, -1);
     int want_type = s.type == VT_NONE ? VT_INTEGER : s.type;
     EXPECT_EQ(interp.value_type, want_type);
-    if (s.type == VT_STRING) EXPECT_EQ(interp.text(), s.text);
-    if (s.type == VT_NUMBER || s.type == VT_DATE) EXPECT_EQ(number_to_long(interp.number), s.v);
-    if (s.type == VT_REAL) EXPECT_EQ(interp.real, s.v + 0.5);
-    if (s.type == VT_INTEGER) EXPECT_EQ(interp.integer, s.v);
-    if (s.type == VT_NONE) EXPECT_EQ(interp.integer, 0);
+    if (s.type == VT_STRING) {
+      EXPECT_EQ(interp.text(), s.text);
+    }
+    if (s.type == VT_NUMBER || s.type == VT_DATE) {
+      EXPECT_EQ(number_to_long(interp.number), s.v);
+    }
+    if (s.type == VT_REAL) {
+      EXPECT_EQ(interp.real, s.v + 0.5);
+    }
+    if (s.type == VT_INTEGER) {
+      EXPECT_EQ(interp.integer, s.v);
+    }
+    if (s.type == VT_NONE) {
+      EXPECT_EQ(interp.integer, 0);
+    }
   }
   release_value_cell(&cell);
   EXPECT_EQ(heap_blocks(), blocks);
