@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/errstat.h"
+#include "lib/mouse.h"
 #include "lib/screen.h"
 #include "lib/svchook.h"
 #include "lib/termlist.h"
@@ -366,6 +367,86 @@ TEST_F(DefaultTest, DestroyingMovesChildrenUpAndForgetsTheObjectEverywhere) {
   send(live_object(CLIPBOARD_ID), 204);
   EXPECT_NE(live_object(CLIPBOARD_ID), nullptr);
   textwin_reset();
+}
+
+TEST_F(DefaultTest, WindowRowsStayInsideTheWindowAndTheScreen) {
+  plat::FakeConsole con{10, 40};
+  con.install();
+  screen_reset();
+  textwin_reset();
+  set_screen_size(9, 39);
+  select_screen_driver(DRV_VIDEO);
+  open_base_window();
+  OBJECT_T* o = make("O");
+  TEXT_WINDOW_T* w = textwin_create(2, 3, 4, 10, 2, ' ', 0);
+  o->window = w;
+  EXPECT_EQ(ask(o, 12), 4 << 16 | 10);
+  textwin_set_cursor(w, 1, 7);
+  EXPECT_EQ(ask(o, 133), 1 << 16 | 7);
+  ask(o, 310, 0xFF00 | TW_WRAP, 1);  // only the window's own flag bits
+  EXPECT_EQ(textwin_flags(w), TW_WRAP);
+  EXPECT_EQ(ask(o, 311, 0xFFFF), TW_WRAP);
+  ask(o, 310, TW_WRAP, 0);
+  EXPECT_EQ(textwin_flags(w), 0);
+  textwin_set_attribute(w, 0x1E);
+  ask(o, 312, 2 << 16 | 8, 9 << 16 | 9);  // from row 2, column 8, far past the window's end
+  EXPECT_EQ(w->attrs[3 * 10 + 9], 0x1E);
+  EXPECT_EQ(w->attrs[1 * 10 + 9], 2);
+  ask(o, 312, int32_t(0xFFFF0000u), 3 << 16 | 3);  // a negative row: clipped
+  ask(o, 11, 0, -4);                             // 0 and below count as 1
+  EXPECT_EQ(ask(o, 12), 1 << 16 | 1);
+  ask(o, 11, 100, 100);                          // cut at the screen's edge
+  EXPECT_EQ(ask(o, 12), 8 << 16 | 37);
+  // 41/42 reach only a window of the object's image.
+  static std::vector<int> asked;
+  asked.clear();
+  image_ops.image_window_count = [](int image) { return image == 5 ? 3 : 0; };
+  image_ops.window_centring = [](int, int n, int set, int value) {
+    asked.push_back(n * 10 + set);
+    return value;
+  };
+  o->image = 5;
+  EXPECT_EQ(ask(o, 41, 3, 1), 1);
+  for (int n : {0, 4, -1}) EXPECT_EQ(ask(o, 42, n), 0) << n;
+  EXPECT_EQ(asked, std::vector<int>{31});
+  // 266 keeps the mouse cell on the screen.
+  send(o, 266, mv_int(1 << 16 | 500), mv_int(-7));
+  int buttons = 0, x = 0, y = 0;
+  mouse_status(&buttons, &x, &y);
+  EXPECT_EQ(y, 9 * 8);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(ask(o, 265), 9 << 16 | 0);
+  o->window = nullptr;
+  textwin_reset();
+}
+
+TEST_F(DefaultTest, AHiddenObjectLeavesTheDisplayStackWhenDestroyed) {
+  static std::vector<int> removed;
+  removed.clear();
+  image_ops.display_stack_remove = [](OBJECT_T* o, int) { removed.push_back(o->id); };
+  OBJECT_T* o = make("HIDDEN");  // on the stack as -id, without a window
+  int id = o->id;
+  send(o, 204);
+  EXPECT_EQ(removed, std::vector<int>{id});
+}
+
+TEST_F(DefaultTest, ASendToTheParentClassStartsAboveTheDispatchingClass) {
+  int upper = create_class(RECORDING_HANDLER, 2, 0, 0, 0);
+  int lower = create_class(nullptr, upper, 0, 0, 0);
+  add_class_message(upper, 700, 152);
+  add_class_message(lower, 700, 153);
+  OBJECT_T* o = make("O", lower);
+  static OBJECT_T* target;
+  target = o;
+  answers[710] = mv_int(0);
+  // A handler of the lower class refines 710 by asking its parent class for 700.
+  class_table.records[lower].handler = [](OBJECT_T* self, int m, MsgValue a1, MsgValue a2) {
+    if (m == 710) return send_to_parent_class(target, 700, mv_int(0), mv_int(0));
+    return RECORDING_HANDLER(self, m, a1, a2);
+  };
+  add_class_message(lower, 711, 710);
+  EXPECT_EQ(ask(o, 700), 153);
+  EXPECT_EQ(ask(o, 711), 152);
 }
 
 TEST_F(DefaultTest, TearingDownTheDesktopGoesDeepestFirstAndLeaksNothing) {
