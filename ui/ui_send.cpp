@@ -195,6 +195,7 @@ MsgValue send_message(OBJECT_T* object, int message, MsgValue p1, MsgValue p2) {
   // 1. The stack guard.
   if (plat::stack_room() < SEND_STACK_MARGIN) stack_exhausted();
   OBJECT_T* o = object ? object : null_object();
+  if (!o) return mv_int(0);  // no object system yet
   int m = int16_t(message);
   // 2.
   dispatch.send_depth++;
