@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/errstat.h"
+#include "lib/filepool.h"
 #include "lib/heap.h"
+#include "lib/seqdev.h"
 #include "lib/screen.h"
 #include "platform/console.h"
 #include "platform/keydec.h"
@@ -61,10 +64,36 @@ inline std::string recording_copy(const TempDir& dir, const std::string& answers
   return krn;
 }
 
+// The framebuffer kernel loaded with a display driver of the given text and the world window
+// on the device's pixels; true when the kernel reports ready.
+inline bool start_framebuffer(const TempDir& dir, const std::string& driver = "size 640 480\n") {
+  dir.write("test.dsp", driver);
+  if (load_graphics_kernel_file(framebuffer_kernel().c_str()) != 0) return false;
+  graphics_kernel_fn133(dir.file("test.dsp").c_str());
+  graphics_kernel_fn13(0);
+  int16_t first, second, x, y;
+  graphics_kernel_status(&first, &second);
+  graphics_kernel_fn144(&x, &y);
+  graphics_kernel_fn67(0, y, x, 0);
+  return second == 0;
+}
+
+// A pixel of the kernel's screen (-1 off the screen).
+inline int pixel(int x, int y) {
+  GK_PICTURE_T p;
+  graphics_kernel_picture(&p, 0);
+  if (!p.pixels || x < 0 || y < 0 || x >= p.width || y >= p.height) return -1;
+  return p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+}
+
 class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     heap_init();
+    clear_devices();
+    register_standard_devices();
+    file_pool_init();
+    clear_error();
     graphics_kernel_reset();
     screen_reset();
     console.install();
@@ -72,6 +101,9 @@ class GraphicsTest : public ::testing::Test {
   }
   void TearDown() override {
     graphics_kernel_reset();
+    file_pool_close_all(1);
+    clear_devices();
+    clear_error();
     screen_reset();
     console.uninstall();
     plat::console_reset();
