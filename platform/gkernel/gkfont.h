@@ -5,9 +5,17 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #define GK_FONT_HEIGHT 16
 #define GK_FONT_WIDTH 8
 
 extern const uint8_t gk_font[256][16];
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

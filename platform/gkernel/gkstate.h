@@ -9,6 +9,10 @@
 
 #include "platform/gkabi.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* Status words of function 20 (second value): 0 ready. */
 enum {
   GK_READY = 0,
@@ -117,5 +121,9 @@ int gk_nearest_colour(int r, int g, int b);
 
 /* gkprint.c */
 void gk_register_printing(GK_FUNCTION* f);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
