@@ -3,6 +3,7 @@
 // before each wait for a key; without, no sixel but a private PNG file (the per-user one, or
 // the display driver's picture file); the terminal given back as it was.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "lib/bytes.h"
@@ -96,6 +97,22 @@ TEST_F(GraphScreen, TheDriversPictureFileTakesThePicture) {
   EXPECT_EQ(p.wait_exit(), 0);
   expect_private_png(dir.file("screen.png"));
   EXPECT_TRUE(pngs(dir.file("run/qx")).empty());
+}
+
+TEST_F(GraphScreen, SigtermUnderGraphicsRestoresTheTerminalWithoutTheKernel) {
+  std::string krn = recording_copy(dir);
+  PtyProgram p;
+  ASSERT_TRUE(p.start({env_path("QX_BUILD", "tests/qxgraphscreentest"), krn, "screen.dsp"},
+                      {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.file("run")}, dir.path()));
+  p.settle(400);
+  size_t calls = kernel_log(krn).size();
+  ASSERT_GT(calls, 5u);  // it drew and waits for a key
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
+  EXPECT_EQ(kernel_log(krn).size(), calls);  // the signal's way out calls no kernel function
 }
 
 }  // namespace
