@@ -49,60 +49,66 @@ static int number(const char* word, long low, long high, int* out) {
   return 1;
 }
 
-int gk_parse_display_driver(const char* text, size_t n, GK_DISPLAY_T* out) {
-  GK_DISPLAY_T d = {640, 480, 16, 8, 3, 1.0f, ""};
-  char w[4][LINE_LIMIT];
+typedef char WORDS_T[4][LINE_LIMIT];
+
+/* Runs `key` over every line with words; 0, or GK_DRIVER_INVALID for a line too long, a
+   line that `key` refuses, or a file too large. */
+static int parse_driver(const char* text, size_t n, int (*key)(void*, WORDS_T, int), void* out) {
+  WORDS_T w;
   size_t at = 0;
   int count;
   if (!text || n > DRIVER_FILE_LIMIT) return GK_DRIVER_INVALID;
   while ((count = next_line(text, n, &at, w)) != -1) {
-    if (count == -2) return GK_DRIVER_INVALID;
-    if (count == 0) continue;
-    int ok = 0;
-    if (!strcmp(w[0], "size") && count == 3)
-      ok = number(w[1], 8, GK_MAX_SIDE, &d.width) && number(w[2], 8, GK_MAX_SIDE, &d.height);
-    else if (!strcmp(w[0], "cell") && count == 3)
-      ok = number(w[1], 1, 64, &d.cell_height) && number(w[2], 1, 64, &d.cell_width);
-    else if (!strcmp(w[0], "adapter") && count == 2)
-      ok = number(w[1], 0, 255, &d.adapter);
-    else if (!strcmp(w[0], "aspect") && count == 2) {
-      char* end;
-      double a = strtod(w[1], &end);
-      ok = end != w[1] && !*end && isfinite(a) && a >= 0.01 && a <= 100;
-      d.aspect = (float)a;
-    } else if (!strcmp(w[0], "picture") && count == 2) {
-      ok = w[1][0] == '/' && strlen(w[1]) < sizeof d.picture;
-      if (ok) strcpy(d.picture, w[1]);
-    }
-    if (!ok) return GK_DRIVER_INVALID;
+    if (count == -2 || (count > 0 && !key(out, w, count))) return GK_DRIVER_INVALID;
   }
-  *out = d;
   return 0;
+}
+
+static int display_key(void* out, WORDS_T w, int count) {
+  GK_DISPLAY_T* d = (GK_DISPLAY_T*)out;
+  if (!strcmp(w[0], "size") && count == 3)
+    return number(w[1], 8, GK_MAX_SIDE, &d->width) && number(w[2], 8, GK_MAX_SIDE, &d->height);
+  if (!strcmp(w[0], "cell") && count == 3)
+    return number(w[1], 1, 64, &d->cell_height) && number(w[2], 1, 64, &d->cell_width);
+  if (!strcmp(w[0], "adapter") && count == 2) return number(w[1], 0, 255, &d->adapter);
+  if (!strcmp(w[0], "aspect") && count == 2) {
+    char* end;
+    double a = strtod(w[1], &end);
+    d->aspect = (float)a;
+    return end != w[1] && !*end && isfinite(a) && a >= 0.01 && a <= 100;
+  }
+  if (!strcmp(w[0], "picture") && count == 2) {
+    if (w[1][0] != '/' || strlen(w[1]) >= sizeof d->picture) return 0;
+    strcpy(d->picture, w[1]);
+    return 1;
+  }
+  return 0;
+}
+
+static int printer_key(void* out, WORDS_T w, int count) {
+  GK_PRINTER_T* p = (GK_PRINTER_T*)out;
+  if (!strcmp(w[0], "resolution") && count == 3)
+    return number(w[1], 1, 2400, &p->resolution_x) && number(w[2], 1, 2400, &p->resolution_y);
+  if (!strcmp(w[0], "page") && count == 3)
+    return number(w[1], -1, 20000, &p->page_width) && number(w[2], -1, 20000, &p->page_height) &&
+           p->page_width != 0 && p->page_height != 0;
+  if (!strcmp(w[0], "rotate") && count == 2) return number(w[1], 0, 1, &p->rotate);
+  if (!strcmp(w[0], "colour") && count == 2) return number(w[1], 0, 1, &p->colour);
+  return 0;
+}
+
+int gk_parse_display_driver(const char* text, size_t n, GK_DISPLAY_T* out) {
+  GK_DISPLAY_T d = {640, 480, 16, 8, 3, 1.0f, ""};
+  int rc = parse_driver(text, n, display_key, &d);
+  if (rc == 0) *out = d;
+  return rc;
 }
 
 int gk_parse_printer_driver(const char* text, size_t n, GK_PRINTER_T* out) {
   GK_PRINTER_T p = {300, 300, 2400, 3300, 0, 1};
-  char w[4][LINE_LIMIT];
-  size_t at = 0;
-  int count;
-  if (!text || n > DRIVER_FILE_LIMIT) return GK_DRIVER_INVALID;
-  while ((count = next_line(text, n, &at, w)) != -1) {
-    if (count == -2) return GK_DRIVER_INVALID;
-    if (count == 0) continue;
-    int ok = 0;
-    if (!strcmp(w[0], "resolution") && count == 3)
-      ok = number(w[1], 1, 2400, &p.resolution_x) && number(w[2], 1, 2400, &p.resolution_y);
-    else if (!strcmp(w[0], "page") && count == 3)
-      ok = number(w[1], -1, 20000, &p.page_width) && number(w[2], -1, 20000, &p.page_height) &&
-           p.page_width != 0 && p.page_height != 0;
-    else if (!strcmp(w[0], "rotate") && count == 2)
-      ok = number(w[1], 0, 1, &p.rotate);
-    else if (!strcmp(w[0], "colour") && count == 2)
-      ok = number(w[1], 0, 1, &p.colour);
-    if (!ok) return GK_DRIVER_INVALID;
-  }
-  *out = p;
-  return 0;
+  int rc = parse_driver(text, n, printer_key, &p);
+  if (rc == 0) *out = p;
+  return rc;
 }
 
 int gk_read_file(const char* name, size_t limit, uint8_t** bytes, size_t* n) {

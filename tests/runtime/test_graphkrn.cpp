@@ -42,7 +42,9 @@ TEST_F(GraphKrn, LoadResults) {
   for (const LOAD_CASE_T& c : cases) {
     std::string out = dir.file("k.krn");
     unlink(out.c_str());
-    if (c.options[0] != "-") ASSERT_TRUE(make_kernel_file(c.options, recording_object(), out)) << c.what;
+    if (c.options[0] != "-") {
+      ASSERT_TRUE(make_kernel_file(c.options, recording_object(), out)) << c.what;
+    }
     std::string name = c.name;
     if (name == "%") name = out;
     if (name[0] == '@') name = dir.file(name.substr(1));
