@@ -31,6 +31,7 @@ struct CONSOLE_STATE_T {
   CONSOLE_PICTURE_FN picture = nullptr;  // the graphics screen, while it is on
   bool picture_forced = false;           // show it even when the kernel saw no change
   int sixel = -1;                        // the terminal draws sixel images (-1: not asked)
+  bool tty = false;                      // the console taken is a terminal
 };
 
 CONSOLE_STATE_T& st() {
@@ -326,6 +327,7 @@ int console_take() {
   add_exit_handler(console_exit_handler);
   int rc = console_ops().prepare();
   s.taken = true;
+  s.tty = rc == 0;
   int r, c;
   if (console_ops().size(&r, &c) == 0) s.term_rows = r, s.term_cols = c;
   s.shown_visible = -1;
@@ -377,7 +379,7 @@ void console_graphics_begin(CONSOLE_PICTURE_FN picture) {
     std::vector<int> attributes;
     s.sixel = 0;
     // Only a terminal is asked: without one no answer could come.
-    if (s.taken && input_query_device_attributes(GRAPHICS_QUERY_MS, &attributes))
+    if (s.taken && s.tty && input_query_device_attributes(GRAPHICS_QUERY_MS, &attributes))
       for (size_t i = 1; i < attributes.size(); ++i)
         if (attributes[i] == 4) s.sixel = 1;
   }
@@ -411,8 +413,11 @@ void console_show_graphics() {
       s.alt_screen = true;
     }
     console_flush();
-    s.out.append("\x1b[H");
+    // Sixel display mode on for the image: it stands at the top-left cell and never scrolls
+    // the screen, also when it is taller than the terminal.
+    s.out.append("\x1b[H\x1b[?80h");
     append_sixel(&s.out, p);
+    s.out.append("\x1b[?80l");
     s.row = s.col = -1;
     write_out();
   } else {
