@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 top=$PWD
 jobs=$(nproc 2>/dev/null || echo 4)
 
-packages_base="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev"
+packages_base="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libpng-dev zlib1g-dev
+  libsixel-dev console-setup-linux"
 packages_fuzz="clang"
 packages_bench="libsqlite3-dev liblua5.4-dev libncurses-dev python3 libbenchmark-dev"
 
@@ -39,7 +40,8 @@ fuzz_readers() {
   local dir=build/fuzz
   [ -f "$dir/CMakeCache.txt" ] || CC=clang CXX=clang++ cmake -S "$top" -B "$dir" \
     $(command -v ninja >/dev/null 2>&1 && echo -G Ninja) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQX_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+    -DQX_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
   cmake --build "$dir" -j "$jobs" --target fuzz_targets
   local status=0
   for f in "$dir"/fuzz/fuzz_*; do

@@ -76,6 +76,7 @@ SCREEN_DRIVER_T screen_drivers[SCREEN_DRIVERS] = {
     default_drivers[0], default_drivers[1], default_drivers[2],
     default_drivers[3], default_drivers[4], default_drivers[5]};
 SCREEN_STATE_T screen;
+GRAPHICS_CURSOR_HOOKS_T graphics_cursor_hooks = {nullptr, nullptr};
 PRINT_CHANNEL_HOOKS_T print_screen_channel = {channel_open_output, channel_line, channel_close};
 
 // ---- current-driver wrappers ----
@@ -221,7 +222,10 @@ void text_to_counted(const char* text, uint8_t* counted, size_t width) {
 
 void hide_hardware_cursor() {
   int b = base_screen_driver();
-  if (b == DRV_VIDEO || b == DRV_VIDEO_SYNCED) {
+  if (b == DRV_GRAPHICS) {
+    if (graphics_cursor_hooks.hide) graphics_cursor_hooks.hide();
+    screen.hardware_cursor_shown = 0;
+  } else if (b == DRV_VIDEO || b == DRV_VIDEO_SYNCED) {
     plat::console_show_cursor(0);
     screen.hardware_cursor_shown = 0;
   }
@@ -229,7 +233,10 @@ void hide_hardware_cursor() {
 
 void show_hardware_cursor() {
   int b = base_screen_driver();
-  if (b == DRV_VIDEO || b == DRV_VIDEO_SYNCED) {
+  if (b == DRV_GRAPHICS) {
+    if (graphics_cursor_hooks.show) graphics_cursor_hooks.show();
+    screen.hardware_cursor_shown = 1;
+  } else if (b == DRV_VIDEO || b == DRV_VIDEO_SYNCED) {
     int cols = screen.last_col + 1;
     plat::console_set_cursor(screen.cursor / cols, screen.cursor % cols);
     plat::console_show_cursor(1);
@@ -323,6 +330,7 @@ void print_screen(const char* name) {
 void screen_reset() {
   std::memcpy(screen_drivers, default_drivers, sizeof screen_drivers);
   screen = SCREEN_STATE_T{};
+  graphics_cursor_hooks = {nullptr, nullptr};
   dos_kept = wait_kept = -1;
   after_prefix = 0;
   sync_input_mode();

@@ -144,8 +144,18 @@ void console_prepare();
 // The keyboard mode off, the hardware cursor shown at the logical cursor (drivers 2 and 3),
 // and the tty given back as it was. Every exit path calls it; calling it twice is harmless.
 void console_restore();
+// The hardware cursor off and on: under drivers 2 and 3 the terminal's cursor, under driver 4
+// through the graphics cursor hooks.
 void hide_hardware_cursor();
 void show_hardware_cursor();
+
+// The text cursor on the graphics screen (driver 4): QXRUN fills these when graphics start;
+// until then (and in the tools) they are null and nothing happens.
+struct GRAPHICS_CURSOR_HOOKS_T {
+  void (*hide)();
+  void (*show)();
+};
+extern GRAPHICS_CURSOR_HOOKS_T graphics_cursor_hooks;
 
 // One key without waiting: under base drivers 2 and 3 the BIOS keyboard layer, otherwise the
 // terminal's bytes (a 0 byte, Ctrl+@, gives 7 and its scan code 3; a Ctrl+G gives 7 and
@@ -196,7 +206,8 @@ void console_write_cells(const uint8_t* buffer, int n);
 void console_write_cells_synced(const uint8_t* buffer, int n);
 void console_write_cells_bios(const uint8_t* buffer, int n);
 
-// Resets the screen state, the drivers' table and the hold counter (tests).
+// Resets the screen state, the drivers' table, the graphics cursor hooks and the hold counter
+// (tests).
 void screen_reset();
 
 }  // namespace qx

@@ -1,5 +1,6 @@
 // The Linux clock: CLOCK_MONOTONIC, localtime_r and nanosleep; and the fake clock for tests.
 #include "platform/clock.h"
+#include "platform/console.h"
 
 #include <time.h>
 
@@ -33,6 +34,7 @@ void linux_local_time(LOCAL_TIME_T* out) {
 
 void linux_sleep_ms(int64_t ms) {
   if (ms <= 0) return;
+  console_show_graphics();  // the graphics screen is seen while the program sleeps
   struct timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/exits.h"
+#include "platform/keydec.h"
 
 namespace qx::plat {
 
@@ -27,6 +28,10 @@ struct CONSOLE_STATE_T {
   std::string out;
   char leave_codes[32] = {};
   size_t leave_codes_n = 0;
+  CONSOLE_PICTURE_FN picture = nullptr;  // the graphics screen, while it is on
+  bool picture_forced = false;           // show it even when the kernel saw no change
+  int sixel = -1;                        // the terminal draws sixel images (-1: not asked)
+  bool tty = false;                      // the console taken is a terminal
 };
 
 CONSOLE_STATE_T& st() {
@@ -37,6 +42,8 @@ CONSOLE_STATE_T& st() {
 constexpr size_t OUT_LIMIT = 8192;
 const char* const MOUSE_ON_CODES = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr int64_t FLUSH_INTERVAL_MS = 30;
+// How long the first graphics screen waits for the terminal's device attributes.
+constexpr int GRAPHICS_QUERY_MS = 400;
 
 void blank(std::vector<uint8_t>* v, int cells) {
   v->assign(size_t(cells) * 2, 0);
@@ -243,7 +250,19 @@ void console_flush() {
     if (ops.size(&r, &c) == 0) s.term_rows = r, s.term_cols = c;
     s.need_clear = true;
   }
-  if (s.video_in_use) {
+  if (s.picture) {
+    // The graphics screen: no cells, no cursor; a cleared terminal gets the picture again.
+    if (s.need_clear && s.sixel == 1 && s.alt_screen) {
+      s.out.append("\x1b[0m\x1b[H\x1b[2J");
+      s.attr = -1;
+      s.picture_forced = true;
+    }
+    s.need_clear = false;
+    if (s.shown_visible != 0 && s.taken) {
+      s.out.append("\x1b[?25l");
+      s.shown_visible = 0;
+    }
+  } else if (s.video_in_use) {
     if (s.video.empty()) console_set_video_size(s.rows, s.cols);
     if (!s.alt_screen) {
       int r, c;
@@ -308,6 +327,7 @@ int console_take() {
   add_exit_handler(console_exit_handler);
   int rc = console_ops().prepare();
   s.taken = true;
+  s.tty = rc == 0;
   int r, c;
   if (console_ops().size(&r, &c) == 0) s.term_rows = r, s.term_cols = c;
   s.shown_visible = -1;
@@ -320,6 +340,7 @@ void console_give_back() {
     write_out();
     return;
   }
+  console_show_graphics();  // a child started under graphics finds the picture up to date
   // A mouse request that never went out is dropped with nothing else: the terminal was
   // never touched.
   if (!s.sent && s.out == MOUSE_ON_CODES) {
@@ -350,6 +371,59 @@ void console_mouse_reporting(int on) {
   }
   s.out.append(on ? MOUSE_ON_CODES : "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
   if (s.sent) console_flush();  // otherwise it goes out with the first output
+}
+
+void console_graphics_begin(CONSOLE_PICTURE_FN picture) {
+  CONSOLE_STATE_T& s = st();
+  if (s.sixel < 0) {
+    std::vector<int> attributes;
+    s.sixel = 0;
+    // Only a terminal is asked: without one no answer could come.
+    if (s.taken && s.tty && input_query_device_attributes(GRAPHICS_QUERY_MS, &attributes))
+      for (size_t i = 1; i < attributes.size(); ++i)
+        if (attributes[i] == 4) s.sixel = 1;
+  }
+  s.picture = picture;
+  s.picture_forced = true;
+}
+
+void console_graphics_end() {
+  CONSOLE_STATE_T& s = st();
+  if (!s.picture) return;
+  s.picture = nullptr;
+  s.need_clear = true;
+  s.video_dirty = true;
+  s.shown_visible = -1;
+}
+
+int console_graphics_active() { return st().picture ? 1 : 0; }
+int console_sixel_capable() { return st().sixel; }
+
+void console_show_graphics() {
+  CONSOLE_STATE_T& s = st();
+  if (!s.picture) return;
+  GK_PICTURE_T p{};
+  s.picture(&p, 0);
+  if (!p.changed && !s.picture_forced) return;
+  s.picture(&p, 1);
+  s.picture_forced = false;
+  if (s.sixel == 1) {
+    if (!s.alt_screen) {
+      s.out.append("\x1b[?1049h\x1b[0m\x1b[H\x1b[2J");
+      s.alt_screen = true;
+    }
+    console_flush();
+    // Sixel display mode on for the image: it stands at the top-left cell and never scrolls
+    // the screen, also when it is taller than the terminal.
+    s.out.append("\x1b[H\x1b[?80h");
+    append_sixel(&s.out, p);
+    s.out.append("\x1b[?80l");
+    s.row = s.col = -1;
+    write_out();
+  } else {
+    console_flush();
+    write_picture_file(p);
+  }
 }
 
 void console_reset() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gkabi.h"
+
 namespace qx::plat {
 
 // ---- the tty seam -----------------------------------------------------------------------
@@ -131,6 +133,33 @@ void console_set_leave_codes(const uint8_t* codes, size_t n);
 
 // Turns xterm SGR mouse reporting on or off (off again in console_give_back).
 void console_mouse_reporting(int on);
+
+// ---- the graphics screen -----------------------------------------------------------------
+
+// While a graphics kernel's picture stands for the screen the text cells are not sent. The
+// picture is shown when it changed, before each blocking wait for input and each sleep:
+// as a sixel image from the top-left cell when the terminal's device attributes name sixel
+// graphics (4), else written to a PNG file (console_picture_file).
+using CONSOLE_PICTURE_FN = void (*)(GK_PICTURE_T* out, int take);
+
+// Makes `picture` the screen. The first time, the terminal is asked for its device
+// attributes (a short wait; keys typed meanwhile stay queued).
+void console_graphics_begin(CONSOLE_PICTURE_FN picture);
+// The text screen again: every cell is painted at the next flush.
+void console_graphics_end();
+// Shows the picture when it changed since it was last shown.
+void console_show_graphics();
+int console_graphics_active();
+// 1 when the terminal draws sixel images, 0 when not, -1 before it was asked.
+int console_sixel_capable();
+
+// Where the picture goes without sixel: the display driver's picture file when it names an
+// absolute one, else graphics-<session>.png in the user's private directory ("" when that
+// cannot be had). Written as a new private file (mode 0600), then renamed into place.
+std::string console_picture_file(const GK_PICTURE_T& p);
+int write_picture_file(const GK_PICTURE_T& p);
+// Appends the picture as sixel data (DCS ... ST) with the PC palette. 0, or -1.
+int append_sixel(std::string* out, const GK_PICTURE_T& p);
 
 // Resets all console state (cell buffer 25 x 80, nothing taken). Tests use it between cases.
 void console_reset();

@@ -2,6 +2,7 @@
 // normal and application keypad mode, UTF-8 text, SGR mouse reports) into BIOS keys.
 #include "platform/keydec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/console.h"
@@ -11,6 +12,9 @@ namespace qx::plat {
 namespace {
 
 enum PARSE { P_MORE, P_DONE };
+
+// A terminal report may carry more numbers than any key sequence.
+constexpr int MAX_REPORT_PARAMS = 16;
 
 // Shift state from an xterm modifier parameter (1 + bits: 1 Shift, 2 Alt, 4 Ctrl).
 struct MODS_T {
@@ -232,8 +236,9 @@ void mouse_report(KEYDEC_T* d, int b, int x, int y, bool release, RESULT_T* r) {
 // Parses a CSI sequence starting after "ESC [" at p[0..n).
 PARSE parse_csi(KEYDEC_T* d, const uint8_t* p, size_t n, size_t* used, RESULT_T* r) {
   size_t i = 0;
-  bool lt = false, bracket = false;
+  bool lt = false, bracket = false, report = false;
   if (i < n && p[i] == '<') lt = true, ++i;
+  else if (i < n && p[i] == '?') report = true, ++i;  // a terminal's report, never a key
   else if (i < n && p[i] == '[') bracket = true, ++i;  // Linux console F1..F5
   if (bracket) {
     if (i >= n) return P_MORE;
@@ -242,22 +247,23 @@ PARSE parse_csi(KEYDEC_T* d, const uint8_t* p, size_t n, size_t* used, RESULT_T*
     if (f >= 'A' && f <= 'E') r->key = named_key(NK_F1 + (f - 'A'), MODS_T{});
     return P_DONE;
   }
-  int params[4] = {0, 0, 0, 0};
+  int params[MAX_REPORT_PARAMS] = {};
+  const int max_params = report ? MAX_REPORT_PARAMS : 4;
   int count = 0;
   bool have = false;
   for (; i < n; ++i) {
     uint8_t c = p[i];
     if (c >= '0' && c <= '9') {
-      if (count < 4 && params[count] < 100000) params[count] = params[count] * 10 + (c - '0');
+      if (count < max_params && params[count] < 100000) params[count] = params[count] * 10 + (c - '0');
       have = true;
     } else if (c == ';' || c == ':') {
-      if (count < 4) ++count;
+      if (count < max_params) ++count;
     } else if (c >= 0x20 && c <= 0x2F) {
       // intermediate bytes: none of the keys use them
     } else {
       break;
     }
-    if (i > 40) {  // no key sequence is this long: drop what came
+    if (i > (report ? 160 : 40)) {  // no key sequence (or report) is this long: drop it
       *used = i + 1;
       return P_DONE;
     }
@@ -267,6 +273,13 @@ PARSE parse_csi(KEYDEC_T* d, const uint8_t* p, size_t n, size_t* used, RESULT_T*
   *used = i + 1;
   int nparams = have || count ? count + 1 : 0;
   if (f < 0x40 || f > 0x7E) return P_DONE;  // not a proper final: dropped
+  if (report) {
+    if (f == 'c') {  // Primary Device Attributes: the class, then one number per feature
+      d->device_attributes.assign(params, params + std::min(nparams, max_params));
+      d->attributes_seen = true;
+    }
+    return P_DONE;
+  }
   if (lt) {
     if ((f == 'M' || f == 'm') && nparams >= 3) mouse_report(d, params[0], params[1], params[2], f == 'm', r);
     return P_DONE;
@@ -405,7 +418,7 @@ PARSE parse_raw(KEYDEC_T* d, const uint8_t* p, size_t n, size_t* used, RESULT_T*
     if (n < 2) return P_MORE;
     if (p[1] == '[') {
       if (n < 3) return P_MORE;
-      if (p[2] == '<') {
+      if (p[2] == '<' || p[2] == '?') {  // mouse reports and terminal reports
         PARSE s = parse_csi(d, p + 2, n - 2, used, r);
         if (s == P_DONE) *used += 2;
         return s;

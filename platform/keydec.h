@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace qx::plat {
 
@@ -29,6 +30,10 @@ struct KEYDEC_T {
   uint16_t mouse_buttons = 0;      // buttons held, from the reports so far
   std::deque<uint16_t> keys;       // decoded keys, oldest first
   std::deque<MOUSE_REPORT_T> mice; // decoded mouse reports, oldest first
+  // The terminal's last Primary Device Attributes reply (CSI ? class ; feature ... c): taken
+  // out of the input in both modes, never a key.
+  std::vector<int> device_attributes;
+  bool attributes_seen = false;
 };
 
 // Feeds bytes that arrived at `now` (ms). In KD_BIOS mode every complete sequence becomes a
@@ -67,6 +72,11 @@ int input_key_waiting();
 // process ends as on a hang-up. Tests install their own; null restores the default.
 using INPUT_END_ACTION = void (*)();
 void set_input_end_action(INPUT_END_ACTION action);
+
+// Asks the terminal for its Primary Device Attributes (ESC [ c) and reads input for at most
+// timeout_ms until the reply arrives; keys typed meanwhile stay queued. Returns 1 with the
+// reply's numbers in *attributes, 0 when no reply came in time.
+int input_query_device_attributes(int timeout_ms, std::vector<int>* attributes);
 
 // Forgets every pending byte and key (tests; console_reset does it too).
 void input_reset();

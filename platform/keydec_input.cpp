@@ -54,6 +54,7 @@ int input_pump(int timeout_ms) {
       int64_t left = deadline > now ? deadline - now : 0;
       if (wait < 0 || left < wait) wait = left;
     }
+    if (wait != 0) console_show_graphics();  // the user sees the picture while we wait
     uint8_t buf[256];
     int n = ops.read(buf, sizeof buf, int(wait));
     if (n < 0) {
@@ -79,6 +80,25 @@ int input_take_key(uint16_t* key) {
 }
 
 int input_key_waiting() { return decoder.keys.empty() ? 0 : 1; }
+
+int input_query_device_attributes(int timeout_ms, std::vector<int>* attributes) {
+  const CONSOLE_OPS_T& ops = console_ops();
+  decoder.attributes_seen = false;
+  console_write_codes("\x1b[c", 3);
+  console_flush();
+  const int64_t start = ops.now_ms();
+  while (!decoder.attributes_seen) {
+    int64_t left = timeout_ms - (ops.now_ms() - start);
+    if (left <= 0) break;
+    uint8_t buf[256];
+    int n = ops.read(buf, sizeof buf, int(left));
+    if (n < 0) break;  // the end of input is the pump's to handle
+    if (n > 0) keydec_feed(&decoder, buf, size_t(n), ops.now_ms());
+  }
+  if (!decoder.attributes_seen) return 0;
+  if (attributes) *attributes = decoder.device_attributes;
+  return 1;
+}
 
 void set_input_end_action(INPUT_END_ACTION action) { end_action = action ? action : hang_up; }
 

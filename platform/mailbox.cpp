@@ -14,10 +14,6 @@
 
 namespace qx::plat {
 
-namespace {
-
-// The private directory, created when missing; empty when it is not a directory owned by
-// this user and closed to others (someone else could have planted it).
 std::string mailbox_directory() {
   std::string dir;
   const char* runtime = getenv("XDG_RUNTIME_DIR");
@@ -34,9 +30,7 @@ std::string mailbox_directory() {
   return dir;
 }
 
-// The terminal session: the controlling tty's name ("/dev/pts/3" gives "pts_3"), else the
-// process's session id, so that programs run one after another in one session meet.
-std::string session_name() {
+std::string mailbox_session_name() {
   for (int fd = 0; fd <= 2; ++fd) {
     char name[256];
     if (ttyname_r(fd, name, sizeof name) == 0) {
@@ -50,6 +44,8 @@ std::string session_name() {
   }
   return "sid" + std::to_string(getsid(0));
 }
+
+namespace {
 
 int linux_read(int place, uint16_t words[5]) {
   for (int i = 0; i < 5; ++i) words[i] = 0;
@@ -96,7 +92,7 @@ std::string mailbox_file_name(int place) {
   std::string dir = mailbox_directory();
   if (dir.empty()) return {};
   std::string slot = place > 0 ? "v" + std::to_string(place) : "bios";
-  return dir + "/" + session_name() + "." + slot;
+  return dir + "/" + mailbox_session_name() + "." + slot;
 }
 
 const MAILBOX_OPS_T& mailbox_ops() { return *current_mailbox; }

@@ -21,6 +21,15 @@ const MAILBOX_OPS_T& mailbox_ops();
 // Installs `ops`; null puts the Linux table back. Tests only.
 void set_mailbox_ops(const MAILBOX_OPS_T* ops);
 
+// The private per-user directory, created when missing; empty when it is not a directory
+// owned by this user and closed to others (someone else could have planted it). Other
+// per-user files of a session (the graphics screen's picture) live there too.
+std::string mailbox_directory();
+
+// The terminal session: the controlling tty's name ("/dev/pts/3" gives "pts_3"), else the
+// process's session id, so that programs run one after another in one session meet.
+std::string mailbox_session_name();
+
 // The file that holds `place` for this terminal session (for tests and diagnostics); empty
 // when the private directory cannot be made or is not safely ours.
 std::string mailbox_file_name(int place);

@@ -46,6 +46,18 @@ int current_directory(std::string* out) {
   return 0;
 }
 
+int executable_directory(std::string* out) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return n < 0 ? -errno : -ENOENT;
+  buf[n] = '\0';
+  std::string path(buf, size_t(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return -ENOENT;
+  *out = slash == 0 ? "/" : path.substr(0, slash);
+  return 0;
+}
+
 int real_path(const char* name, std::string* out) {
   std::string resolved;
   if (int rc = file_ops().resolve(name, &resolved); rc < 0) return rc;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,53 @@ TEST(PlatKeyDec, AnyBytesInAnyChunksDecodeWithoutHarm) {
       d.mice.clear();
     }
   }
+}
+
+TEST(PlatKeyDec, DeviceAttributesReplyIsTakenOutInBothModes) {
+  // The reply of a sixel terminal among typed keys, whole and a byte at a time.
+  const std::string reply = "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28c";
+  for (int mode : {int(KD_BIOS), int(KD_RAW)})
+    for (size_t chunk : {size_t(64), size_t(1)}) {
+      KEYDEC_T d;
+      d.mode = mode;
+      std::string bytes = "a" + reply + "b";
+      int64_t t = 0;
+      for (size_t i = 0; i < bytes.size(); i += chunk, t += 1)
+        keydec_feed(&d, reinterpret_cast<const uint8_t*>(bytes.data()) + i,
+                    std::min(chunk, bytes.size() - i), t);
+      keydec_timeout(&d, t + ESC_WAIT_MS);
+      std::vector<uint16_t> want = mode == KD_BIOS ? std::vector<uint16_t>{K('a', 0), K('b', 0)}
+                                                   : std::vector<uint16_t>{'a', 'b'};
+      EXPECT_EQ(std::vector<uint16_t>(d.keys.begin(), d.keys.end()), want) << mode << " " << chunk;
+      ASSERT_TRUE(d.attributes_seen);
+      EXPECT_EQ(d.device_attributes, (std::vector<int>{64, 1, 2, 4, 6, 9, 15, 16, 17, 18, 21, 22, 28}));
+    }
+  // Another report (a DEC private mode answer) is no key either, and no attributes.
+  KEYDEC_T d;
+  const std::string other = "\x1b[?1;2$y";
+  keydec_feed(&d, reinterpret_cast<const uint8_t*>(other.data()), other.size(), 0);
+  EXPECT_TRUE(d.keys.empty());
+  EXPECT_FALSE(d.attributes_seen);
+}
+
+TEST(PlatKeyDec, DeviceAttributesQueryWaitsForTheReplyAndKeepsKeys) {
+  FakeConsole con;
+  con.install();
+  input_reset();
+  input_set_mode(KD_RAW);
+  con.input = "x\x1b[?62;4c";
+  con.read_chunk = 2;
+  std::vector<int> attributes;
+  ASSERT_EQ(input_query_device_attributes(400, &attributes), 1);
+  EXPECT_EQ(con.take_output(), "\x1b[c");
+  EXPECT_EQ(attributes, (std::vector<int>{62, 4}));
+  uint16_t k = 0;
+  ASSERT_EQ(input_take_key(&k), 1);  // typed before the reply: still there
+  EXPECT_EQ(k, 'x');
+  // A terminal that does not answer: the wait ends at its time-out.
+  int64_t before = con.clock_ms;
+  EXPECT_EQ(input_query_device_attributes(400, &attributes), 0);
+  EXPECT_GE(con.clock_ms - before, 400);
 }
 
 int ended = 0;

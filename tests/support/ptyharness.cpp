@@ -91,7 +91,7 @@ PtyProgram::PtyProgram(int rows, int cols) : rows_(rows), cols_(cols) {
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &callbacks, &cursor_visible_);
   vterm_screen_reset(screen_, 1);
-  vterm_output_set_callback(vt_, write_back, &master_);
+  vterm_output_set_callback(vt_, answer, this);
 }
 
 PtyProgram::~PtyProgram() {
@@ -153,6 +153,15 @@ bool PtyProgram::start(const std::vector<std::string>& argv, const std::vector<s
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   return true;
+}
+
+void PtyProgram::answer(const char* s, size_t len, void* user) {
+  PtyProgram* p = static_cast<PtyProgram*>(user);
+  std::string reply(s, len);
+  // libvterm's device attributes; the harness may stand for another terminal.
+  if (!p->device_attributes_.empty() && reply.rfind("\x1b[?", 0) == 0 && reply.back() == 'c')
+    reply = "\x1b[?" + p->device_attributes_ + "c";
+  write_back(reply.data(), reply.size(), &p->master_);
 }
 
 void PtyProgram::send(const std::string& bytes) { write_back(bytes.data(), bytes.size(), &master_); }

@@ -28,6 +28,11 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
+  // Makes the terminal answer a Primary Device Attributes query (ESC [ c) with
+  // "ESC [ ? <reply> c" instead of libvterm's own answer, e.g. "62;4" for a terminal that
+  // draws sixel images. Call before start().
+  void set_device_attributes(const std::string& reply) { device_attributes_ = reply; }
+
   // Starts argv[0] (a path) with `env` ("NAME=value" entries; PATH and TERM=xterm are added
   // unless given) in `cwd`. False when the pty or the process cannot be made.
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -70,6 +75,7 @@ class PtyProgram {
 
  private:
   bool pump(int wait_ms);  // reads what is there; false when the program's side closed
+  static void answer(const char* s, size_t len, void* user);  // the terminal's answers
 
   int rows_, cols_;
   int master_ = -1;
@@ -79,6 +85,7 @@ class PtyProgram {
   bool exited_ = false;
   bool cursor_visible_ = true;
   std::string output_;
+  std::string device_attributes_;
   struct termios initial_ {};
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
