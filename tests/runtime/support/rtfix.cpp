@@ -10,6 +10,7 @@
 #include "runtime/argstack.h"
 #include "runtime/interp.h"
 #include "runtime/rthooks.h"
+#include "lib/vblock.h"
 #include "runtime/start.h"
 
 namespace qx::test {
@@ -22,6 +23,7 @@ void reset_interpreter() {
   }();
   (void)started;
   clear_error();
+  free_code();
   std::memset(intvar, 0, sizeof intvar);
   std::memset(indicator, 0, sizeof indicator);
   prog = PROGRAM_T{};
@@ -96,6 +98,28 @@ OPERAND_BYTES_T operand(uint8_t storage_class, uint8_t value_type, uint16_t valu
 OPERAND_BYTES_T field_operand(uint8_t file, uint8_t field, uint8_t storage_class,
                               uint8_t value_type, bool indirect) {
   return operand(storage_class, value_type, uint16_t(file | (field << 8)), indirect);
+}
+
+void install_code(const std::vector<INSTRUCTION_T>& code) {
+  free_code();
+  prog.code = create_virtual_array(12, uint32_t(code.size() + 1), 0, nullptr, 0);
+  for (size_t i = 0; i < code.size(); ++i) {
+    uint8_t* r = virtual_array_element(prog.code, uint32_t(i + 1));
+    put_le16(r, code[i].command);
+    std::memcpy(r + 2, code[i].op1.b, 3);
+    std::memcpy(r + 5, code[i].op2.b, 3);
+    std::memcpy(r + 8, code[i].conditions, 3);
+    r[11] = 0;
+    vblock_mark_dirty(prog.code);
+  }
+  cmdregs.last = int32_t(code.size());
+  cmdregs.pc = 1;
+  interp.stop = 0;
+}
+
+void free_code() {
+  if (prog.code) free_virtual_array(prog.code);
+  prog.code = nullptr;
 }
 
 std::string valstr_text() { return std::string(valstr, valstr_length); }

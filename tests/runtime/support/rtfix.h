@@ -41,6 +41,18 @@ OPERAND_BYTES_T operand(uint8_t storage_class, uint8_t value_type, uint16_t valu
 OPERAND_BYTES_T field_operand(uint8_t file, uint8_t field, uint8_t storage_class,
                               uint8_t value_type, bool indirect = false);
 
+// One instruction of an in-memory program.
+struct INSTRUCTION_T {
+  uint16_t command = 0;
+  OPERAND_BYTES_T op1{}, op2{};
+  uint8_t conditions[3] = {};
+};
+// Makes `code` instructions 1..n of an instruction array held in memory (element 0 empty):
+// the last instruction n, the program counter 1, no stop.
+void install_code(const std::vector<INSTRUCTION_T>& code);
+// Frees the array install_code made.
+void free_code();
+
 // valstr as a std::string.
 std::string valstr_text();
 
