@@ -20,6 +20,9 @@ int current_directory(std::string* out);
 // with every link resolved. 0 or -errno (-ENOENT when it does not exist).
 int real_path(const char* name, std::string* out);
 
+// The running executable's absolute path (/proc/self/exe). 0 or -errno.
+int executable_path(std::string* out);
+
 // Gives SIGINT and SIGQUIT their default dispositions back.
 void restore_interrupt_keys();
 
