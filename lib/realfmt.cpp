@@ -90,6 +90,13 @@ char* real_to_text(double x, char* buffer, int width, int decimals) {
   return buffer;
 }
 
+char* real_to_general_text(double x, char* buffer) {
+  // to_chars in the general format with a precision is printf's "%g" in the "C" locale.
+  auto r = std::to_chars(buffer, buffer + REAL_GENERAL_TEXT_SIZE - 1, x, std::chars_format::general, 6);
+  *r.ptr = 0;
+  return buffer;
+}
+
 int32_t real_to_long(double x) {
   double t = std::trunc(x);
   if (!(t >= -2147483648.0 && t <= 2147483647.0)) {

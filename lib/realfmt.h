@@ -23,6 +23,13 @@ constexpr int REAL_EXPONENT_FORM = 128;  // decimals from this on ask for the ex
 // REQUIRES: buffer holds width + 1 bytes (256 always suffice).
 char* real_to_text(double x, char* buffer, int width, int decimals);
 
+// The text that the C library's "%lg" writes for x (six significant digits, exponent form
+// for exponents below -4 or above 5, trailing zeros removed; "inf", "-inf", "nan"), with "."
+// as its decimal point whatever the C locale. Returns buffer.
+// REQUIRES: buffer holds REAL_GENERAL_TEXT_SIZE bytes.
+constexpr int REAL_GENERAL_TEXT_SIZE = 32;
+char* real_to_general_text(double x, char* buffer);
+
 // The integer part of x (toward zero) when it lies in -2147483648..2147483647; otherwise
 // (NaN and the infinities too) error 4136 and 0.
 int32_t real_to_long(double x);

@@ -45,9 +45,11 @@ int open_group_file(int group) {
   char name[16];
   error_text_file_name(group, name);
   uint8_t status = 255;
+  bool was_pending = err_state.pending != 0;
   open_file(&open_file_record, name, &status);
   if (status) {
-    clear_error();  // a missing text file is no error of the program
+    // A missing text file is no error of the program; the error being shown stays.
+    if (!was_pending) clear_error();
     return 0;
   }
   unsigned char layout = 0;

@@ -68,4 +68,13 @@ int real_path(const char* name, std::string* out) {
   return 0;
 }
 
+int executable_path(std::string* out) {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n < 0) return -errno;
+  if (size_t(n) >= sizeof buffer) return -ENAMETOOLONG;
+  out->assign(buffer, size_t(n));
+  return 0;
+}
+
 }  // namespace qx::plat

@@ -22,6 +22,8 @@ int real_path(const char* name, std::string* out);
 
 // The directory of the running executable, as an absolute path. 0 or -errno.
 int executable_directory(std::string* out);
+// The running executable's absolute path (/proc/self/exe). 0 or -errno.
+int executable_path(std::string* out);
 
 // Gives SIGINT and SIGQUIT their default dispositions back.
 void restore_interrupt_keys();

@@ -99,6 +99,24 @@ TEST(Realfmt, NationalSeparator) {
   natset_defaults();
 }
 
+// "%lg": six significant digits, the exponent form outside 1e-4 .. 1e6, trailing zeros cut.
+void check_general_texts() {
+  const struct { double x; const char* want; } cases[] = {
+      {2.5, "2.5"},          {100, "100"},         {0.0001, "0.0001"},   {0.00001, "1e-05"},
+      {123456, "123456"},    {1234567, "1.23457e+06"}, {-1.0 / 3, "-0.333333"},
+      {1e300, "1e+300"},     {0, "0"},             {HUGE_VAL, "inf"},    {-HUGE_VAL, "-inf"},
+  };
+  for (const auto& k : cases) {
+    char b[REAL_GENERAL_TEXT_SIZE];
+    EXPECT_STREQ(real_to_general_text(k.x, b), k.want) << k.x;
+    char c[64];
+    snprintf(c, sizeof c, "%lg", k.x);
+    EXPECT_STREQ(b, c) << "differs from the C library's %lg for " << k.x;
+  }
+}
+
+TEST(Realfmt, GeneralText) { check_general_texts(); }
+
 // The same results under a user locale whose decimal point is ",".
 TEST(Realfmt, IndependentOfTheCLocale) {
   test::TempDir dir;
@@ -111,6 +129,8 @@ TEST(Realfmt, IndependentOfTheCLocale) {
   EXPECT_STREQ(probe, "1,5");  // the locale is really in force
 
   check_texts(text_cases, std::size(text_cases));
+  char g[REAL_GENERAL_TEXT_SIZE];
+  EXPECT_STREQ(real_to_general_text(2.5, g), "2.5");
   EXPECT_EQ(text_to_real("3.25"), 3.25);
   EXPECT_EQ(text_to_real("3,25"), 3.0);
   uint8_t n[12];

@@ -132,6 +132,17 @@ TEST_F(ErrorTextTest, ShowErrorClearsTheStateAndNeverFillsTheLastCell) {
   EXPECT_EQ(written[1].size(), 79u);
 }
 
+// The group's file is missing: the error being shown keeps its number.
+TEST_F(ErrorTextTest, AMissingTextFileKeepsTheErrorShown) {
+  set_error_display(&capture_display);
+  written.clear();
+  set_error(8193);
+  show_error();
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1], "No error text: Can't open QXERR002.DAT << STATUS 8193 >> ");
+  EXPECT_FALSE(error_pending());
+}
+
 TEST(ErrorState, FatalListIsExact) {
   for (int n : {3, 10, 43, 80, 97, 4131, 4134}) EXPECT_EQ(error_is_fatal(n), 1) << n;
   for (int n : {0, 4, 44, 4130, 4135, 32767}) EXPECT_EQ(error_is_fatal(n), 0) << n;

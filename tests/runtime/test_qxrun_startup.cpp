@@ -1,5 +1,6 @@
 // QXRUN's start-up run for real: the messages and exit codes when termlist.cfg or
-// filelist.cfg is missing, the terminal's settings afterwards, and the mailbox between runs.
+// filelist.cfg is missing, the terminal's settings afterwards, and the mailbox between runs
+// (without a program to run: the missing default program ends each run with 223).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +94,7 @@ TEST(QxrunStartup, TermlistFoundAlongQxpath) {
   ASSERT_TRUE(p.start({qxrun()},
                       {"HOME=" + t.path(), "XDG_RUNTIME_DIR=" + t.path(), "QXPATH=" + data.path()},
                       t.path()));
-  EXPECT_EQ(p.wait_exit(), 0);
+  EXPECT_EQ(p.wait_exit(), 223);
 }
 
 TEST(QxrunStartup, MailboxCarriesWordsBetweenRuns) {
@@ -107,7 +108,7 @@ TEST(QxrunStartup, MailboxCarriesWordsBetweenRuns) {
 
   // A fresh mailbox: the mark, words 1 and 2 zero, the exit value -1.
   t.write("filelist.cfg", std::string(128, '\0'));
-  EXPECT_EQ(run_plain(t.path(), runtime.path()), 0);
+  EXPECT_EQ(run_plain(t.path(), runtime.path()), 223);
   auto files = mailbox_files(runtime.path());
   ASSERT_EQ(files.size(), 1u);
   std::string name = runtime.path() + "/qx/" + files[0];
@@ -126,7 +127,8 @@ TEST(QxrunStartup, MailboxCarriesWordsBetweenRuns) {
   EXPECT_EQ(w[3], -1);
   EXPECT_EQ(uint16_t(~w[4]), uint16_t(w[0]));
 
-  // What one program left (words 1 and 2 and the exit value), the next one finds and keeps.
+  // What one program left in words 1 and 2, the next run finds and keeps; it ends with the
+  // exit value -1 (its default program is missing).
   std::vector<int> left = {w[0], 1234, -7, 42, w[4]};
   {
     FILE* f = fopen(name.c_str(), "wb");
@@ -134,7 +136,8 @@ TEST(QxrunStartup, MailboxCarriesWordsBetweenRuns) {
     fwrite(b.data(), 1, b.size(), f);
     fclose(f);
   }
-  EXPECT_EQ(run_plain(t.path(), runtime.path()), 0);
+  EXPECT_EQ(run_plain(t.path(), runtime.path()), 223);
+  left[3] = -1;
   EXPECT_EQ(words(read_file(name)), left);
 
   // A run that stops at the missing filelist.cfg leaves the mailbox as it was.
@@ -144,7 +147,7 @@ TEST(QxrunStartup, MailboxCarriesWordsBetweenRuns) {
 
   // VORNINIT chooses another place, which starts fresh.
   t.write("filelist.cfg", std::string(128, '\0'));
-  EXPECT_EQ(run_plain(t.path(), runtime.path(), {"VORNINIT=12"}), 0);
+  EXPECT_EQ(run_plain(t.path(), runtime.path(), {"VORNINIT=12"}), 223);
   files = mailbox_files(runtime.path());
   EXPECT_EQ(files.size(), 2u);
   EXPECT_EQ(words(read_file(name)), left);

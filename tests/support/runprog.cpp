@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,13 +83,26 @@ PROGRAM_RUN_T run_program(const std::vector<std::string>& argv, const std::strin
   signal(SIGPIPE, SIG_IGN);
   int fds[2] = {out[0], err[0]};
   std::string* sinks[2] = {&r.out, &r.err};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeout_ms);
+  bool killed = false;
   while (fds[0] >= 0 || fds[1] >= 0) {
+    int wait_ms = -1;
+    if (o.timeout_ms > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        kill(pid, SIGKILL);
+        killed = true;
+        break;
+      }
+      wait_ms = int(left.count());
+    }
     struct pollfd p[3];
     int n = 0;
     for (int i = 0; i < 2; ++i)
       if (fds[i] >= 0) p[n++] = {fds[i], POLLIN, 0};
     if (in_fd >= 0) p[n++] = {in_fd, POLLOUT, 0};
-    if (poll(p, nfds_t(n), -1) < 0 && errno != EINTR) break;
+    if (poll(p, nfds_t(n), wait_ms) < 0 && errno != EINTR) break;
     for (int k = 0; k < n; ++k) {
       if (!p[k].revents) continue;
       if (p[k].fd == in_fd) {
@@ -114,9 +128,11 @@ PROGRAM_RUN_T run_program(const std::vector<std::string>& argv, const std::strin
     }
   }
   if (in_fd >= 0) close(in_fd);
+  for (int fd : fds)
+    if (fd >= 0) close(fd);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if (WIFEXITED(status) && !killed) r.code = WEXITSTATUS(status);
   return r;
 }
 

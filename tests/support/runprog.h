@@ -18,6 +18,7 @@ struct RUN_OPTIONS_T {
   std::vector<std::string> environment;  // "NAME=value" entries (added unless replacing)
   long file_size_limit = -1;        // bytes the program may write into a file (-1: no limit)
   bool merge_error = false;         // standard error into `out`
+  int timeout_ms = 0;               // > 0: the program is killed after this long (code -1)
 };
 
 // Runs argv[0] (a path) with its arguments in `dir`. Output comes through pipes, which a file

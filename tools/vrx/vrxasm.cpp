@@ -402,9 +402,9 @@ void Assembler::instruction(const std::string& m) {
   if (peek().kind == T_WORD && peek().text == "if") {
     ++k_;
     while (!at_end()) {
+      // `0` is the empty condition byte (it ends the testing); `!0` tests indicator 0 off.
       bool neg = punct('!');
       long v = integer(0, 127);
-      if (v == 0 && !neg) fail("indicator 0 cannot be tested for being on");
       conds.push_back(cond(uint8_t(v), neg));
     }
   }

@@ -65,7 +65,8 @@ const BadCase kBad[] = {
     {"tool operand that a tool cannot read", "tool qxquery\nobj.slots #1, 2\n",
      "storage class 3 cannot be read by a tool's start-up lines"},
     {"format mark other than 1", "mark 2\nstop\n", "format mark 2 is not 1"},
-    {"indicator 0 tested for being on", "stop if 0\n", "indicator 0 cannot be tested", true},
+    {"condition after the empty one", "stop if 0 5\n",
+     "a condition after an empty one is never tested"},
 };
 
 TEST(VrxChecks, MalformedProgramsAreRefusedByName) {

@@ -1,0 +1,30 @@
+// The hook table of the interpreter's later pieces and the wrappers that give each hook its
+// null behaviour.
+#include "runtime/rthooks.h"
+
+#include "lib/keyboard.h"
+#include "lib/keytab.h"
+
+namespace qx {
+
+RUNTIME_HOOKS_T runtime_hooks = {};
+
+void ui_startup() {
+  if (runtime_hooks.ui_startup) runtime_hooks.ui_startup();
+}
+
+void create_desktop() {
+  if (runtime_hooks.create_desktop) runtime_hooks.create_desktop();
+}
+
+void ui_shutdown() {
+  if (runtime_hooks.ui_shutdown) runtime_hooks.ui_shutdown();
+}
+
+int poll_key_event() {
+  if (runtime_hooks.poll_key_event) return runtime_hooks.poll_key_event();
+  uint16_t code = poll_key_code();
+  return code ? key_logical(code) : 0;
+}
+
+}  // namespace qx
