@@ -7,6 +7,10 @@
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 #include "ui/destroy.h"
+#include "ui/dispstk.h"
+#include "ui/image.h"
+#include "ui/linkgrp.h"
+#include "ui/virtimg.h"
 #include "ui/handlers.h"
 #include "ui/object.h"
 #include "ui/palette.h"
@@ -46,6 +50,7 @@ OBJECT_T* copy_of_template(size_t bytes) {
 }  // namespace
 
 int ui_startup() {
+  install_image_ops();
   CLASS_T* records = nullptr;
   if (!mem_alloc(&records, BUILTIN_CLASSES * sizeof(CLASS_T))) return 0;
   copy_builtin_classes(records);
@@ -82,6 +87,8 @@ OBJECT_T* create_desktop() {
   *desk->keys = KEY_BINDINGS_T{};
   obj_list.slots[DESKTOP_ID] = desk;
   set_highest_object(DESKTOP_ID);
+  clear_display_stack();
+  free_virtual_images();
   focus_ops.create_root_node(desk);
   ui_event.focus = ui_event.ring_owner = ui_event.press_target = desk;
   ui_event.loop_depth = ui_event.exit_counter = 0;
@@ -95,12 +102,20 @@ void ui_shutdown() {
   int command = ui_hooks.current_command();
   default_message_handler(desktop_object(), 205, mv_int(0), mv_int(0));
   resize_class_table(BUILTIN_CLASSES);
+  free_virtual_images();
+  free_link_groups();
+  free_page_counts();
+  clear_display_stack();
   ui_hooks.set_current_command(command);
 }
 
 void ui_release() {
   free_object_list();
   free_class_table();
+  free_display_stack();
+  free_virtual_images();
+  free_link_groups();
+  free_page_counts();
   ui_event = EVENT_STATE_T{};
   dispatch = DISPATCH_STATE_T{};
 }
