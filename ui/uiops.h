@@ -103,8 +103,8 @@ extern BROADCAST_OPS_T broadcast_ops;
 // Puts every table back to the entries that answer 0 and change nothing.
 void ui_ops_defaults();
 
-// Fills the image, display-stack, geometry and item entries with their modules' operations
-// (the object system's start-up).
+// Fills the image, display-stack, geometry, item and scroll-bar entries with their modules'
+// operations (the object system's start-up).
 void install_image_ops();
 
 }  // namespace qx
