@@ -1,7 +1,7 @@
 // The operations of the event loop, the focus rings, screen images and the display stack,
 // item lists, scroll bars and broadcasts that the default handler and the dispatch call.
-// Each table is filled by the module that owns the operation; until then every entry
-// answers 0 (or none) and changes nothing.
+// Each table holds the operations of the module that owns them; until that module is built
+// its entries answer 0 (or none) and change nothing.
 #pragma once
 #include "ui/msgval.h"
 
@@ -74,12 +74,23 @@ struct IMAGE_OPS_T {
   // The centring option of window n of the image: set (set != 0) to `value`, then answered.
   int (*window_centring)(int image, int n, int set, int value);
   void (*set_item_grid)(OBJECT_T* object);
+  // The display stack bottom first: its count and entry i (0..count-1; negative = hidden).
+  int (*display_stack_count)();
+  int (*display_stack_entry)(int i);
+  // Window n (1-based) of the image: its row and column inside the page and its length;
+  // 0 when the image has no such window.
+  int (*image_window_rect)(int image, int n, int* row, int* col, int* length);
 };
 
-// Item lists: the case rule of wildcard matching.
+// Item lists: the case rule of wildcard matching, and what the event loop and the focus
+// moves read of a menu or list object.
 struct ITEM_OPS_T {
   void (*set_wildcard_case)(int respects_case);
   int (*wildcard_case)();
+  // The flags of the object's current item; -1 when it has none (or holds no items).
+  int (*current_item_flags)(OBJECT_T* object);
+  // The menu flags of a menu or list object (0 for any other).
+  int (*menu_flags)(OBJECT_T* object);
 };
 
 // Scroll bars: 142 and 143 of a list or an edit window go to its scroll bar.
@@ -100,7 +111,8 @@ extern ITEM_OPS_T item_ops;
 extern SCROLL_OPS_T scroll_ops;
 extern BROADCAST_OPS_T broadcast_ops;
 
-// Puts every table back to the entries that answer 0 and change nothing.
+// Puts every table back to its modules' operations (entries that answer 0 and change
+// nothing where a module is not built yet).
 void ui_ops_defaults();
 
 }  // namespace qx
