@@ -6,6 +6,7 @@
 #include "lib/textwin.h"
 #include "ui/children.h"
 #include "ui/defmsg.h"
+#include "ui/item.h"
 #include "ui/obj_time.h"
 #include "ui/object.h"
 #include "ui/property.h"
@@ -117,6 +118,7 @@ MsgValue tear_down(OBJECT_T*, int, MsgValue, MsgValue) {
 }  // namespace
 
 void release_object_record(OBJECT_T* o) {
+  release_items(o);
   release_properties(o);
   free_child_table(o);
   release_key_bindings(o);

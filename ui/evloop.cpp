@@ -5,6 +5,7 @@
 #include "lib/keytab.h"
 #include "lib/mouse.h"
 #include "lib/textwin.h"
+#include "ui/item.h"
 #include "ui/keybind.h"
 #include "ui/keyread.h"
 #include "ui/object.h"
@@ -18,18 +19,13 @@ namespace qx {
 
 namespace {
 
-constexpr int ITEM_EDIT_IN_PLACE = 0x10;
-
 int ask(OBJECT_T* o, int m, int a1 = 0) { return mv_long(send_message(o, m, mv_int(a1), mv_int(0))); }
 bool stopping() { return ui_hooks.run_stopping() != 0; }
 
 // The focus object edits its current item in place instead of reading a key.
 bool edits_item_in_place(OBJECT_T* f) {
-  const CLASS_T* c = class_record(f->cls);
-  int kind = c ? class_kind(*c) : KIND_PLAIN;
-  if (kind != KIND_MENU && kind != KIND_LIST) return false;
-  int flags = item_ops.current_item_flags(f);
-  return flags >= 0 && (flags & ITEM_EDIT_IN_PLACE);
+  MENU_OBJECT_T* m = menu_of(f);
+  return m && m->current_item && (m->current_item->flags & MI_EDIT);
 }
 
 }  // namespace

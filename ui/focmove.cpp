@@ -5,6 +5,7 @@
 #include <bitset>
 
 #include "ui/focus.h"
+#include "ui/item.h"
 #include "ui/object.h"
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
@@ -16,7 +17,6 @@ namespace qx {
 namespace {
 
 constexpr int MAX_DEPTH = OBJ_LIST_MAX + 2;
-constexpr int MENU_BACK_TO_TOP = 0x80;  // menu flags bit 7
 constexpr int EDIT_BASE_CLASS = 24;
 
 int ask(OBJECT_T* o, int m, int a1 = 0) { return mv_long(send_message(o, m, mv_int(a1), mv_int(0))); }
@@ -188,10 +188,8 @@ int field_move(OBJECT_T* object, int message) {
   if ((c && c->base == EDIT_BASE_CLASS) || kind_of(now) == KIND_EDIT ||
       !(now->flags_b & FB_ITEMS_AS_FIELDS))
     return result;
-  int kind = kind_of(now);
-  if (forward && now != f && (kind == KIND_MENU || kind == KIND_LIST) &&
-      (item_ops.menu_flags(now) & MENU_BACK_TO_TOP))
-    return result;
+  MENU_OBJECT_T* menu = menu_of(now);
+  if (forward && now != f && menu && (menu->menu_flags & MF_BACK_TO_TOP)) return result;
   ask(now, 328, forward ? 1 : 0);
   return result;
 }

@@ -11,6 +11,8 @@
 #include "lib/textwin.h"
 #include "lib/uicolor.h"
 #include "platform/keydec.h"
+#include "ui/dispstk.h"
+#include "ui/image.h"
 #include "ui/keyread.h"
 #include "ui/obj_time.h"
 #include "ui/object.h"
@@ -83,9 +85,9 @@ MsgValue deliver_press(int code) {
   OBJECT_T* fallback = nullptr;
   int fallback_id = 0;
   bool whole_stack = true;
-  for (int i = image_ops.display_stack_count() - 1; i >= 0; --i) {
-    if (i >= image_ops.display_stack_count()) continue;  // a hit test shortened the stack
-    int id = image_ops.display_stack_entry(i);
+  for (int i = display_stack.count - 1; i >= 0; --i) {
+    if (i >= display_stack.count) continue;  // a hit test shortened the stack
+    int id = display_stack.ids[i];
     OBJECT_T* o = id > 0 ? live_object(id) : nullptr;
     if (!o) continue;
     HIT_T hit = ask_hit(o, code);
@@ -180,22 +182,9 @@ int image_hit_test(OBJECT_T* o, int, int* column) {
   if (!o->image) return -1;
   int mouse_col = 0, mouse_row = 0;
   mouse_cell(&mouse_col, &mouse_row);
-  int origin_row = 0, origin_col = 0, rows = 0, cols = 0;
-  image_ops.window_position(o, &origin_row, &origin_col);
-  image_ops.image_size(o->image, &rows, &cols);
-  int r = mouse_row - origin_row, c = mouse_col - origin_col;
-  bool inactive = activation_mode(o) == 1;
-  if (r < 0 || r >= rows || c < 0 || c >= cols) return (o->flags_b & FB_MODAL) ? -1 : 0;
-  int count = image_ops.image_window_count(o->image);
-  for (int n = 1; n <= count; ++n) {
-    int wr = 0, wc = 0, length = 0;
-    if (!image_ops.image_window_rect(o->image, n, &wr, &wc, &length)) continue;
-    if (r == wr && c >= wc && c < wc + length) {
-      *column = c - wc;
-      return inactive ? -1 : n;
-    }
-  }
-  return inactive ? -1 : -2;
+  int hit = image_window_at(o, mouse_row, mouse_col, column);
+  if (hit == 0) return (o->flags_b & FB_MODAL) ? -1 : 0;
+  return activation_mode(o) == 1 ? -1 : hit;
 }
 
 void mouse_wait_reset() { mouse_wait = MOUSE_WAIT_STATE_T{}; }

@@ -8,7 +8,11 @@
 #include "lib/memalloc.h"
 #include "lib/mouse.h"
 #include "ui/destroy.h"
+#include "ui/dispstk.h"
 #include "ui/focus.h"
+#include "ui/image.h"
+#include "ui/linkgrp.h"
+#include "ui/virtimg.h"
 #include "ui/handlers.h"
 #include "ui/mouswait.h"
 #include "ui/obj_time.h"
@@ -50,6 +54,7 @@ OBJECT_T* copy_of_template(size_t bytes) {
 }  // namespace
 
 int ui_startup() {
+  install_image_ops();
   CLASS_T* records = nullptr;
   if (!mem_alloc(&records, BUILTIN_CLASSES * sizeof(CLASS_T))) return 0;
   copy_builtin_classes(records);
@@ -90,6 +95,8 @@ OBJECT_T* create_desktop() {
   *desk->keys = KEY_BINDINGS_T{};
   obj_list.slots[DESKTOP_ID] = desk;
   set_highest_object(DESKTOP_ID);
+  clear_display_stack();
+  free_virtual_images();
   focus_ops.create_root_node(desk);
   ui_event.focus = ui_event.ring_owner = ui_event.press_target = desk;
   ui_event.loop_depth = ui_event.exit_counter = 0;
@@ -104,6 +111,10 @@ void ui_shutdown() {
   int command = ui_hooks.current_command();
   default_message_handler(desktop_object(), 205, mv_int(0), mv_int(0));
   resize_class_table(BUILTIN_CLASSES);
+  free_virtual_images();
+  free_link_groups();
+  free_page_counts();
+  clear_display_stack();
   clear_timers();
   ui_hooks.set_current_command(command);
 }
@@ -114,6 +125,10 @@ void ui_release() {
   clear_timers();
   free_object_list();
   free_class_table();
+  free_display_stack();
+  free_virtual_images();
+  free_link_groups();
+  free_page_counts();
   ui_event = EVENT_STATE_T{};
   dispatch = DISPATCH_STATE_T{};
   focus_state = FOCUS_STATE_T{};

@@ -47,11 +47,8 @@ void ui_ops_defaults() {
       [](int) { return 0; },           // image_window_count
       [](int, int, int, int) { return 0; },        // window_centring
       [](O) {},                        // set_item_grid
-      [] { return 0; },                // display_stack_count
-      [](int) { return 0; },           // display_stack_entry
-      [](int, int, int*, int*, int*) { return 0; },  // image_window_rect
   };
-  item_ops = {[](int) {}, [] { return 0; }, [](O) { return -1; }, [](O) { return 0; }};
+  item_ops = {[](int) {}, [] { return 0; }};
   scroll_ops = {[](O, int, MsgValue) { return mv_int(0); }};
   broadcast_ops = {[](O, int, int, int, int) {}, [](O, int, int, int, int) {}};
 }

@@ -74,23 +74,12 @@ struct IMAGE_OPS_T {
   // The centring option of window n of the image: set (set != 0) to `value`, then answered.
   int (*window_centring)(int image, int n, int set, int value);
   void (*set_item_grid)(OBJECT_T* object);
-  // The display stack bottom first: its count and entry i (0..count-1; negative = hidden).
-  int (*display_stack_count)();
-  int (*display_stack_entry)(int i);
-  // Window n (1-based) of the image: its row and column inside the page and its length;
-  // 0 when the image has no such window.
-  int (*image_window_rect)(int image, int n, int* row, int* col, int* length);
 };
 
-// Item lists: the case rule of wildcard matching, and what the event loop and the focus
-// moves read of a menu or list object.
+// Item lists: the case rule of wildcard matching.
 struct ITEM_OPS_T {
   void (*set_wildcard_case)(int respects_case);
   int (*wildcard_case)();
-  // The flags of the object's current item; -1 when it has none (or holds no items).
-  int (*current_item_flags)(OBJECT_T* object);
-  // The menu flags of a menu or list object (0 for any other).
-  int (*menu_flags)(OBJECT_T* object);
 };
 
 // Scroll bars: 142 and 143 of a list or an edit window go to its scroll bar.
@@ -111,8 +100,12 @@ extern ITEM_OPS_T item_ops;
 extern SCROLL_OPS_T scroll_ops;
 extern BROADCAST_OPS_T broadcast_ops;
 
-// Puts every table back to its modules' operations (entries that answer 0 and change
-// nothing where a module is not built yet).
+// Puts the event-loop and focus tables back to their operations and every other table to
+// entries that answer 0 and change nothing (install_image_ops fills those at start-up).
 void ui_ops_defaults();
+
+// Fills the image, display-stack, geometry and item entries with their modules' operations
+// (the object system's start-up).
+void install_image_ops();
 
 }  // namespace qx

@@ -24,6 +24,7 @@
 #include "platform/keydec.h"
 #include "platform/mouse.h"
 #include "tests/ui/fakeinterp.h"
+#include "ui/dispstk.h"
 #include "ui/evloop.h"
 #include "ui/focus.h"
 #include "ui/keybind.h"
@@ -270,12 +271,14 @@ TEST_F(EventLoopTest, MouseCodesAndTheDoublePressRule) {
 
 // A press walks the display stack from the top asking for hits; the answers decide.
 TEST_F(EventLoopTest, MouseWalkForEachHitAnswer) {
-  static std::vector<int> stack;
-  image_ops.display_stack_count = [] { return int(stack.size()); };
-  image_ops.display_stack_entry = [](int i) { return stack[size_t(i)]; };
   OBJECT_T* low = make("LOW", cls);
+  OBJECT_T* hidden = make("HIDDEN", cls);
   OBJECT_T* mid = make("MID", cls);
   OBJECT_T* top = make("TOP", cls);
+  hidden->flags_a |= FA_NO_AUTO_DISPLAY;  // on the stack as a negative id
+  for (OBJECT_T* o : {low, hidden, mid, top}) put_on_screen(o);
+  ASSERT_EQ(display_stack.count, 4);
+  ASSERT_EQ(display_stack.ids[1], -hidden->id);
   TEXT_WINDOW_T* w1 = textwin_create(0, 0, 10, 40, 2, ' ', 0);
   TEXT_WINDOW_T* w2 = textwin_create(2, 2, 5, 20, 2, ' ', 0);  // the topmost at the cell
   last_mouse_event = {2, 1, 3 * 8, 3 * 8};  // the cell row 3, column 3
@@ -295,7 +298,6 @@ TEST_F(EventLoopTest, MouseWalkForEachHitAnswer) {
       {-2, 0, 0, w1, w1, w2, 0, 0, true},                  // -2 on another window: none
       {0, 0, 0, w1, w1, w2, 0, 0, true},                   // nobody: the DESKTOP
   };
-  stack = {low->id, -9, mid->id, top->id};
   for (const Case& c : cases) {
     object_answers = {{{low->id, 206}, c.low}, {{mid->id, 206}, c.mid}, {{top->id, 206}, c.top}};
     for (int id : {low->id, mid->id, top->id}) object_answers[{id, MOUSE_PRESS}] = 77;
