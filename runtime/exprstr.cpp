@@ -43,9 +43,8 @@ void set_text(const std::string& s) { set_valstr(s.data(), s.size()); }
 // 0-based index of `needle` in `hay` at or after `from`; -1 when absent.
 int64_t find_bytes(const char* hay, uint32_t hn, const char* needle, uint32_t nn, uint32_t from) {
   if (nn > hn || from > hn - nn) return -1;
-  for (uint32_t i = from; i + nn <= hn; ++i)
-    if (std::memcmp(hay + i, needle, nn) == 0) return i;
-  return -1;
+  const void* at = memmem(hay + from, hn - from, needle, nn);
+  return at ? static_cast<const char*>(at) - hay : -1;
 }
 
 // A count popped from above the top string.
@@ -263,24 +262,28 @@ void replace(bool every) {
   STRING_REF_T search_ref = pop_string_ref();
   std::string search(search_ref.text, search_ref.length);
   if (evalstk.aborted) return;
-  uint32_t limit = string_limit();
+  size_t limit = string_limit();
   if (every && search.empty() && replacement.empty()) {
     set_text(subject);
     return;
   }
+  // The result is built in one pass: the subject's text up to each occurrence, then the
+  // replacement, the search going on after the occurrence (never inside a replacement).
+  std::string out;
   size_t from = 0;
   for (;;) {
     size_t at = subject.find(search, from);
     if (at == std::string::npos) break;
-    size_t rest = subject.size() - search.size();
-    std::string piece = replacement;
-    bool cut = rest + piece.size() > limit;
-    if (cut) piece.resize(limit > rest ? limit - rest : 0);
-    subject.replace(at, search.size(), piece);
-    from = at + piece.size();
+    out.append(subject, from, at - from);
+    from = at + search.size();
+    size_t rest = subject.size() - from;
+    size_t room = limit > out.size() + rest ? limit - out.size() - rest : 0;
+    bool cut = replacement.size() > room;
+    out.append(replacement, 0, cut ? room : replacement.size());
     if (cut || !every) break;
   }
-  set_text(subject);
+  out.append(subject, from, std::string::npos);
+  set_text(out);
 }
 
 // A position popped from above the top string; below 1 it acts as 1.
