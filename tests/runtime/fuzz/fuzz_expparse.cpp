@@ -8,25 +8,15 @@
 #include <vector>
 
 #include "lib/errstat.h"
-#include "lib/heap.h"
-#include "platform/console.h"
 #include "runtime/evalstk.h"
 #include "runtime/expr.h"
 #include "runtime/interp.h"
 #include "runtime/numconst.h"
-#include "runtime/start.h"
+#include "tests/runtime/fuzz/exprfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qx;
-  static bool started = [] {
-    (new plat::FakeConsole)->install();
-    heap_init();
-    init_interpreter_state();
-    install_expression_hooks();
-    init_eval_stack();
-    return true;
-  }();
-  (void)started;
+  fuzz::start_expressions();
   if (size == 0) return 0;
   static const int types[8] = {VT_STRING, VT_NUMBER, VT_DATE, VT_INTEGER,
                                -1,        VT_REAL,   VT_INDICATOR, -1};

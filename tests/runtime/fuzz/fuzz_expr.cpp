@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "lib/errstat.h"
-#include "lib/heap.h"
-#include "platform/console.h"
 #include "runtime/evalstk.h"
 #include "runtime/expr.h"
 #include "runtime/interp.h"
-#include "runtime/start.h"
+#include "tests/runtime/fuzz/exprfuzz.h"
 
 namespace {
 
@@ -25,15 +23,7 @@ const uint8_t data_prefix[] = {8,   5,   'h', 'e', 'l', 'l', 'o', 0,   0,   0,  
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qx;
-  static bool started = [] {
-    (new plat::FakeConsole)->install();
-    heap_init();
-    init_interpreter_state();
-    install_expression_hooks();
-    init_eval_stack();
-    return true;
-  }();
-  (void)started;
+  fuzz::start_expressions();
   std::vector<uint8_t> area(data_prefix, data_prefix + sizeof data_prefix);
   area.insert(area.end(), data, data + size);
   area.push_back(0);
