@@ -2,11 +2,14 @@
 // 462 words are built from the rows on first use.
 #include "ui/msgdesc.h"
 
-#include <cstdlib>
+#include <array>
 
 namespace qx {
 
-const MSG_DESC_ROW_T message_descriptor_rows[] = {
+namespace {
+
+
+constexpr MSG_DESC_ROW_T rows[] = {
     // none -> integer
     {0x0000, "0, 47-54, 59, 72-83, 88, 93-95, 98, 111, 115, 118, 120, 135, 156, 159, 165, 206, "
              "209, 210, 215, 217, 219, 221-227, 237, 270, 280, 286, 287, 290, 291, 305, 306, "
@@ -70,35 +73,30 @@ const MSG_DESC_ROW_T message_descriptor_rows[] = {
     {0, nullptr},
 };
 
-namespace {
-
-struct DescriptorTable {
-  uint16_t word[LAST_BUILTIN_MESSAGE + 1] = {};
-  DescriptorTable() {
-    for (const MSG_DESC_ROW_T* row = message_descriptor_rows; row->messages; ++row) {
-      const char* p = row->messages;
-      while (*p) {
-        char* end;
-        long lo = std::strtol(p, &end, 10), hi = lo;
-        if (*end == '-') hi = std::strtol(end + 1, &end, 10);
-        for (long m = lo; m <= hi && m <= LAST_BUILTIN_MESSAGE; ++m) word[m] = row->descriptor;
-        p = end;
-        while (*p == ',' || *p == ' ') ++p;
+// The 462 words, built from the rows when the program is compiled.
+constexpr std::array<uint16_t, LAST_BUILTIN_MESSAGE + 1> build_words() {
+  std::array<uint16_t, LAST_BUILTIN_MESSAGE + 1> word{};
+  for (const MSG_DESC_ROW_T* row = rows; row->messages; ++row) {
+    const char* p = row->messages;
+    while (*p) {
+      int lo = 0, hi;
+      while (*p >= '0' && *p <= '9') lo = lo * 10 + (*p++ - '0');
+      hi = lo;
+      if (*p == '-') {
+        hi = 0;
+        for (++p; *p >= '0' && *p <= '9'; ++p) hi = hi * 10 + (*p - '0');
       }
+      for (int m = lo; m <= hi && m <= LAST_BUILTIN_MESSAGE; ++m) word[size_t(m)] = row->descriptor;
+      while (*p == ',' || *p == ' ') ++p;
     }
   }
-};
-
-const DescriptorTable& table() {
-  static const DescriptorTable t;
-  return t;
+  return word;
 }
 
 }  // namespace
 
-int message_descriptor(int m) {
-  if (m < 0 || m > LAST_BUILTIN_MESSAGE) return -1;
-  return table().word[m];
-}
+const MSG_DESC_ROW_T* const message_descriptor_rows = rows;
+constinit const std::array<uint16_t, LAST_BUILTIN_MESSAGE + 1> message_descriptor_words =
+    build_words();
 
 }  // namespace qx

@@ -2,6 +2,8 @@
 // its arguments and its result. The dispatch converts arguments by it; the expressions read
 // it through their signature classes.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qx {
@@ -16,8 +18,13 @@ enum : uint16_t {
   DESC_CURRENT_KEPT = 0x4000,  // the current object stays unchanged while the handler runs
 };
 
+// The 462 descriptor words.
+extern const std::array<uint16_t, LAST_BUILTIN_MESSAGE + 1> message_descriptor_words;
+
 // The descriptor of message m, or -1 for a message outside 0..461 (no descriptor).
-int message_descriptor(int m);
+inline int message_descriptor(int m) {
+  return m < 0 || m > LAST_BUILTIN_MESSAGE ? -1 : message_descriptor_words[size_t(m)];
+}
 
 // Field accessors of a descriptor word.
 inline int desc_arg_field(int d, int n) { return (d >> (3 * (n - 1))) & 7; }  // n 1..3
@@ -33,6 +40,6 @@ struct MSG_DESC_ROW_T {
   uint16_t descriptor;
   const char* messages;
 };
-extern const MSG_DESC_ROW_T message_descriptor_rows[];
+extern const MSG_DESC_ROW_T* const message_descriptor_rows;
 
 }  // namespace qx
