@@ -11,6 +11,10 @@
 #include "lib/bcdnum.h"
 #include "lib/bytes.h"
 #include "lib/errstat.h"
+#include "lib/isam/field.h"
+#include "lib/isam/filetab.h"
+#include "lib/isam/isamhook.h"
+#include "lib/isam/isopen.h"
 #include "lib/natset.h"
 #include "runtime/evalstk.h"
 #include "runtime/expparse.h"
@@ -18,6 +22,7 @@
 #include "runtime/interp.h"
 #include "runtime/numconst.h"
 #include "runtime/rthooks.h"
+#include "tests/isam/support/isamfix.h"
 #include "tests/runtime/support/exprfix.h"
 #include "tools/vrx/vrxcode.h"
 
@@ -197,6 +202,30 @@ TEST_F(Compiler, DataAreaReferences) {
   EXPECT_EQ(value("|VR" + std::to_string(real_at) + " * 2", VT_REAL), "0.5");
   EXPECT_EQ(value("|EI" + std::to_string(expr_at) + " + 0", VT_INTEGER), "42");
   EXPECT_FALSE(error_pending()) << err_state.number;
+}
+
+// Fields of an open file: direct (group 2) and indirect (group 5 with the indirect bit).
+TEST_F(Compiler, FieldReferences) {
+  test::FIX_HEADER_T h;
+  h.fields = {{1, 8, 0}, {9, 6, 1, 1}};
+  h.record_length = 16;
+  program.put_file("F.DAT", test::fixture_data_file(h, {}));
+  program.put_file("filelist.cfg", test::fixture_filelist({{1, "F", "F", "F"}}, 3));
+  set_multiuser(false);
+  ASSERT_EQ(filelist_open(), 1);
+  ASSERT_EQ(db_open(1, 0, 0, 0), 0);
+  ASSERT_TRUE(put_field_string(1, 1, "abc"));
+  ASSERT_TRUE(put_field_number(1, 2, test::packed("12.5").b));
+  EXPECT_EQ(value("|FS1,1 + '!'", VT_STRING), "abc     !");
+  EXPECT_EQ(value("|FN1,2 * 2", VT_NUMBER), "25");
+  EXPECT_EQ(value("|FI1,2 + 1", VT_INTEGER), "13");
+  EXPECT_EQ(value("-|FS1,1& + '!'", VT_STRING), "abc!");
+  EXPECT_EQ(value("|FN1,2& + 0.5", VT_NUMBER), "13");
+  EXPECT_FALSE(error_pending()) << err_state.number;
+  value("|FN1,9 + 0", VT_NUMBER);  // no field 9
+  EXPECT_EQ(error_number(), 77);
+  db_close_all();
+  filelist_close();
 }
 
 // A text that is one constant converts without the compiler; anything more is compiled.
