@@ -7,6 +7,7 @@
 #include "ui/children.h"
 #include "ui/defmsg.h"
 #include "ui/item.h"
+#include "ui/obj_time.h"
 #include "ui/object.h"
 #include "ui/property.h"
 #include "ui/ui_class.h"
@@ -64,6 +65,7 @@ MsgValue destroy(OBJECT_T* self, int, MsgValue a1, MsgValue) {
     send_message(self, 119, mv_int(0), mv_int(0));
   }
   release_properties(self);
+  timers_forget_object(self);
   focus_ops.leave_ring(self);
   forget_in_focus_state(self, desk);
   image_ops.display_stack_remove(self, 0);

@@ -6,12 +6,16 @@
 
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
+#include "lib/mouse.h"
 #include "ui/destroy.h"
 #include "ui/dispstk.h"
+#include "ui/focus.h"
 #include "ui/image.h"
 #include "ui/linkgrp.h"
 #include "ui/virtimg.h"
 #include "ui/handlers.h"
+#include "ui/mouswait.h"
+#include "ui/obj_time.h"
 #include "ui/object.h"
 #include "ui/palette.h"
 #include "ui/ui_class.h"
@@ -73,6 +77,10 @@ int ui_startup() {
   OBJECT_T* clip = create_object(nullptr, CLIPBOARD_RECORD, 27, "CLIPBOARD", 0, 1, CLIPBOARD_ACCESS);
   if (clip == null_obj) return 0;
   clip->parent = null_obj;
+  // The console was taken (and the mouse switched) before: the mouse-aware wait goes in now
+  // and follows every later mouse switch.
+  mouse_key_hooks = set_mouse_input_hooks;
+  set_mouse_input_hooks(1);
   return 1;
 }
 
@@ -92,6 +100,7 @@ OBJECT_T* create_desktop() {
   focus_ops.create_root_node(desk);
   ui_event.focus = ui_event.ring_owner = ui_event.press_target = desk;
   ui_event.loop_depth = ui_event.exit_counter = 0;
+  focus_state = FOCUS_STATE_T{};
   *ui_hooks.send_modifier = 0;
   *ui_hooks.current_object = DESKTOP_ID;
   send_message(desk, 219, mv_int(0), mv_int(0));
@@ -106,10 +115,14 @@ void ui_shutdown() {
   free_link_groups();
   free_page_counts();
   clear_display_stack();
+  clear_timers();
   ui_hooks.set_current_command(command);
 }
 
 void ui_release() {
+  if (mouse_key_hooks == set_mouse_input_hooks) mouse_key_hooks = nullptr;
+  set_mouse_input_hooks(0);
+  clear_timers();
   free_object_list();
   free_class_table();
   free_display_stack();
@@ -118,6 +131,8 @@ void ui_release() {
   free_page_counts();
   ui_event = EVENT_STATE_T{};
   dispatch = DISPATCH_STATE_T{};
+  focus_state = FOCUS_STATE_T{};
+  mouse_wait_reset();
 }
 
 }  // namespace qx
