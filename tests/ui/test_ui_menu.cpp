@@ -270,15 +270,14 @@ struct ListTest : MenuTest {
     for (int i = 0; i < 30; ++i) texts.push_back("item " + std::to_string(i));
     MENU_OBJECT_T* l = menu(6, 10, 1, {}, false, 10);
     for (const std::string& t : texts) send_message(&l->base, 57, mv_int(0), mv_text(t.c_str()));
-    static char node_mark;  // a focus node: the bar repaints only for an owner that has one
-    l->base.focus_node = reinterpret_cast<FOCUS_NODE_T*>(&node_mark);
-    put_on_screen(&l->base);
+    join(l);
     return l;
   }
-  void TearDown() override {
-    for (int id = 1; id <= obj_list.highest; ++id)
-      if (OBJECT_T* o = live_object(id)) o->focus_node = nullptr;
-    MenuTest::TearDown();
+  // Joins the DESKTOP's focus ring, which puts the list on the screen: the bar repaints only
+  // for an owner that has a focus node.
+  static void join(MENU_OBJECT_T* l) {
+    EXPECT_EQ(ask(&l->base, 279, DESKTOP_ID), 0);
+    EXPECT_NE(l->base.focus_node, nullptr);
   }
 };
 
@@ -335,8 +334,7 @@ TEST_F(ListTest, TheScrollBarShowsWhatLiesBeforeAndAfterThePage) {
   // When all items fit both arrows are blank and clicks on them do nothing.
   MENU_OBJECT_T* few = menu(6, 10, 1, {}, false, 10);
   for (const char* t : {"one", "two", "three"}) send_message(&few->base, 57, mv_int(0), mv_text(t));
-  few->base.focus_node = l->base.focus_node;
-  put_on_screen(&few->base);
+  join(few);
   OBJECT_T* few_bar = owner_scroll_bar(&few->base);
   ASSERT_NE(few_bar, nullptr);
   EXPECT_EQ(ask(&few->base, 55, KEY_PAGE_BOTTOM), 0);
@@ -366,8 +364,7 @@ TEST_F(ListTest, AppendingBelowThePageRepaintsOnlyTheScrollBar) {
   // A list whose bar had nothing after the page: appending repaints the bar's cells only.
   MENU_OBJECT_T* short_list = menu(6, 10, 1, {}, false, 10);
   for (int i = 0; i < 10; ++i) send_message(&short_list->base, 57, mv_int(0), mv_text("x"));
-  short_list->base.focus_node = l->base.focus_node;
-  put_on_screen(&short_list->base);
+  join(short_list);
   OBJECT_T* short_bar = owner_scroll_bar(&short_list->base);
   ASSERT_NE(short_bar, nullptr);
   painted.clear();
