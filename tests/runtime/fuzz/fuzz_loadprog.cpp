@@ -1,0 +1,142 @@
+// Fuzz target of the compiled-program loader: the input is a program file (an odd first byte),
+// or changes to a well-formed program (three bytes each: an offset and a byte), loaded as the
+// next command-line word names it; then its first instructions are fetched and their
+// operands (and the argument lists they may name) loaded. Any input must end in one of the
+// loader's errors, never in a crash or an overrun. Inputs whose pages name a window past the
+// window count are passed over: the loader ends the process there on purpose.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "lib/bytes.h"
+#include "lib/dmdsetup.h"
+#include "lib/dmdsteps.h"
+#include "lib/errstat.h"
+#include "lib/filepool.h"
+#include "lib/heap.h"
+#include "lib/isam/isamhook.h"
+#include "lib/seqdev.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "runtime/argstack.h"
+#include "runtime/cmdloop.h"
+#include "runtime/interp.h"
+#include "runtime/loadprog.h"
+#include "runtime/operand.h"
+#include "runtime/start.h"
+#include "tools/vrx/vrxasm.h"
+
+namespace {
+
+uint32_t le16_at(const uint8_t* d, size_t size, size_t at) { return at + 2 <= size ? qx::get_le16(d + at) : 0; }
+int64_t le32_at(const uint8_t* d, size_t size, size_t at) {
+  return at + 4 <= size ? int64_t(qx::get_le32s(d + at)) : -1;
+}
+
+// Walks the pages as the loader places their windows: true when a page would name a window
+// past the window count before the loader could stop at an error of its own.
+bool names_window_past_count(const uint8_t* d, size_t size) {
+  int64_t pages = le32_at(d, size, 0x70), windows = le32_at(d, size, 0x74);
+  if (pages < 0 || windows < 0) return false;
+  size_t page_table = size_t(le16_at(d, size, 0xA6)) * 128;
+  size_t window_table = size_t(le16_at(d, size, 0xA4)) * 128;
+  if (page_table + size_t(pages + 1) * 16 > size || window_table + size_t(windows + 1) * 16 > size)
+    return false;
+  auto window_length = [&](int64_t w) { return d[window_table + size_t(w) * 16 + 13]; };
+  for (int64_t p = 0; p < pages; ++p) {
+    const uint8_t* r = d + page_table + size_t(p) * 16;
+    int64_t first = qx::get_le16(r + 6), last = qx::get_le16(r + 8), w = first;
+    if (r[10] & 1) {
+      size_t text = size_t(qx::get_le16(r)) * 128, length = qx::get_le16(r + 2);
+      if (text + length > size) return false;
+      for (size_t at = 0; at < length;) {
+        if (d[text + at] != '_') { ++at; continue; }
+        if (w > windows) return true;
+        size_t n = window_length(w);
+        if (at + n > length) return false;
+        at += n;
+        ++w;
+      }
+    } else {
+      for (; w <= last; ++w)
+        if (w > windows) return true;
+    }
+  }
+  return false;
+}
+
+// A program with every section: resident and disk pages with windows, data items, an
+// argument list, conditions and jumps.
+std::string base_program() {
+  const char* source =
+      "program F \"fuzz base\"\n"
+      "string S 10 \"abc\"\nnumber N 12.5\nreal R 2.5\n"
+      "page one resident\n|Name: ______  Age: ___\nwindow A text\nwindow B num 0\nendpage\n"
+      "page two disk\n|_____\nwindow C text\nendpage\n"
+      "move.s $S, %1\nmove.n $N, %2\nmove.r $R, %3\ninc %5, 10\n"
+      "move.s [1, $S, %4], %6\nmove.s win.s(1), %7\ngoto 1 if !5 6\nstop\n";
+  std::vector<uint8_t> out;
+  std::string errors;
+  qx::vrx::assemble(source, out, errors);
+  return std::string(out.begin(), out.end());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace qx;
+  static plat::FakeFiles* fake = [] {
+    (new plat::FakeConsole)->install();  // kept to the end: the console's state outlives it
+    heap_init();
+    auto* f = new plat::FakeFiles;
+    f->install();
+    file_pool_init();
+    register_standard_devices();
+    startup_search_path();
+    set_multiuser(false);
+    init_interpreter_state();
+    return f;
+  }();
+  static const std::string base = base_program();
+  std::string file;
+  if (size > 0 && (data[0] & 1)) {
+    file.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  } else {
+    file = base;
+    for (size_t i = 1; i + 3 <= size; i += 3) {
+      size_t at = qx::get_le16(data + i) % (file.size() + 16);
+      if (at >= file.size()) file.resize(at + 1, '\0');
+      file[at] = char(data[i + 2]);
+    }
+  }
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  if (names_window_past_count(bytes, file.size())) return 0;
+  fake->put("P.VRX", file);
+  std::memset(command_line, 0, COMMAND_LINE_SIZE);
+  std::strcpy(command_line, "P");
+  clear_error();
+  load_program();
+  if (!error_pending()) {
+    for (int32_t n = 1; n <= cmdregs.last && n <= 64; ++n) {
+      cmdregs.pc = n;
+      interp.stop = 0;
+      if (!fetch_command()) break;
+      unpack_command();
+      for (const uint8_t* op : {cmdregs.op1, cmdregs.op2}) {
+        uint8_t d[3];
+        std::memcpy(d, op, 3);
+        load_operand(d);
+        clear_error();
+        uint32_t list = get_le16(d);
+        int count = arg_list_count(list);
+        for (int b = 0; b < count && b < 4; ++b) arg_list_load(list, b, VT_STRING);
+        clear_error();
+      }
+    }
+  }
+  clear_error();
+  free_program();
+  close_program_file();
+  return 0;
+}
