@@ -10,6 +10,8 @@
 #include "lib/isam/field.h"
 #include "lib/isam/record.h"
 #include "runtime/dbcmd/constrn1.h"
+#include "runtime/evalstk.h"
+#include "runtime/expr.h"
 #include "tests/isam/isam_fixture.h"
 #include "tests/runtime/support/rtfix.h"
 
@@ -34,7 +36,7 @@ FIX_HEADER_T customers() {
       {{C_NAME}, {}},
       {{C_NAME5, 0}, {}},
       {{C_CITY, C_NO}, {SEG_DESCENDING, 0}},
-      {{C_CODE}, {}},
+      {{C_CODE, 0}, {}},
       {{C_SINCE, C_BAL}, {}},
       {{C_NAME}, {SEG_NO_CASE}},
   };
@@ -50,7 +52,7 @@ FIX_HEADER_T orders() {
       {9, 4, FT_N, 0, 3, 1, 0},          // CUSTREC relates to the customer's record number
       {13, 6, FT_A, 0, 4},               // STATUS
   };
-  h.indexes = {{{O_NO}, {}}, {{O_CUST, 0}, {}}, {{O_CUSTREC, 0}, {}}, {{O_STATUS}, {SEG_NO_CASE}}};
+  h.indexes = {{{O_NO}, {}}, {{O_CUST, 0}, {}}, {{O_CUSTREC, 0}, {}}, {{O_STATUS, 0}, {SEG_NO_CASE}}};
   return h;
 }
 
@@ -75,6 +77,8 @@ void number(long v, uint8_t* n) {
 void ConstraintEngine::SetUp() {
   EngineOnFakeFiles::SetUp();
   reset_interpreter();
+  install_expression_hooks();
+  if (!evalstk.base) init_eval_stack();
   ASSERT_TRUE(make_data_file("CUST", customers()));
   ASSERT_TRUE(make_data_file("ORD", orders()));
   ASSERT_TRUE(make_data_file("LINE", lines()));

@@ -2,7 +2,8 @@
 // constraint-set tests: customers (numbers, names with an overlapping short name, cities, a
 // date, a balance and an O field over the city; ascending, descending, case-insensitive,
 // multi-segment, RECNUM and O indexes), orders relating to a customer's number and record
-// number, and order lines relating to an order.
+// number (indexes on the number, the customer, the customer's record and a case-insensitive
+// status), and order lines relating to an order.
 #pragma once
 #include <string>
 
@@ -20,7 +21,7 @@ enum : int {
   CX_NAME = 2,       // NAME, case-sensitive
   CX_NAME5 = 3,      // NAME5, RECNUM
   CX_CITY = 4,       // CITY descending, CUSTNO
-  CX_CODE = 5,       // the O field
+  CX_CODE = 5,       // the O field, RECNUM
   CX_SINCE = 6,      // SINCE, BALANCE
   CX_NAME_NC = 7,    // NAME, case-insensitive
 };

@@ -6,6 +6,7 @@
 // optimisations that keep the constraint count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lib/errstat.h"
@@ -16,6 +17,7 @@
 #include "runtime/dbcmd/constrn1.h"
 #include "runtime/dbcmd/constrn2.h"
 #include "tests/runtime/dbcmd/cnsfix.h"
+#include "tests/runtime/support/rtfix.h"
 
 namespace qx {
 namespace {
@@ -108,14 +110,23 @@ TEST_F(ConstraintText, ValuesAndOperators) {
   add_value_constraint(set, 1, C_NO, CO_LT, " 2000 ");
   add_value_constraint(set, 1, C_SINCE, CO_NE, "1/2/1990");
   add_value_constraint(set, 1, C_BAL, CO_LE, "-12.5");
-  add_value_constraint(set, 1, C_NAME, 8, "?");
   add_value_constraint(set, 1, C_NO, CO_MATCHES, "1*");
   plan(1, CO_GE, CX_CODE);
   EXPECT_EQ(text(CM_RANGE), "");
   EXPECT_EQ(text(CM_MAIN),
             "((|FS1,2=(\"O'Hara \" + '\"Jr\" | ) AND (')) AND (|FS1,4 CONTAINS 'x\"y') AND "
             "(|FN1,1>=\"11\") AND (|FN1,1<\" 2000 \") AND (|FD1,5<>\"1/2/1990\") AND "
-            "(|FN1,6<=\"-12.5\") AND (|FS1,2?\"?\") AND (|FN1,1 MATCHES \"1*\"))");
+            "(|FN1,6<=\"-12.5\") AND (|FN1,1 MATCHES \"1*\"))");
+
+  // Any other operator is written "?", which the compiler refuses.
+  CONSTRAINT_SET_T* odd = new_constraint_set(9);
+  add_value_constraint(odd, 1, C_NAME, 8, "x");
+  find_constraint_node(odd, 1)->first->cls = CC_MAIN;
+  std::string t;
+  EXPECT_EQ(constraint_expression_text(odd, CM_MAIN, &t), 1);
+  EXPECT_EQ(t, "((|FS1,2?\"x\"))");
+  EXPECT_EQ(build_constraint_expression(odd, CM_MAIN), nullptr);
+  EXPECT_EQ(error_number(), 52);
 }
 
 // A relation to a parent's record number seeds that number and is written |FNp,0; the
@@ -139,6 +150,12 @@ TEST_F(ConstraintText, Relations) {
 // A field that relates to nothing compares with its own value at the optimisation; a parent
 // reached through relations carries related filters; stored expressions are related filters.
 TEST_F(ConstraintText, RelatedFilters) {
+  // A stored expression at data-area byte 40 (operand offset 41): the indicator 1.
+  MEMORY_PROGRAM_T program;
+  program.data.assign(60, 0);
+  const uint8_t code[] = {14, 0, 1, 0, 0, 0, 254, 0, 0, 0};
+  std::copy(code, code + sizeof code, program.data.begin() + 40);
+  program.install();
   add_relation_constraint(set, 3, L_ITEM);
   add_value_constraint(set, 1, C_CITY, CO_EQ, "Merano");
   add_expression_constraint(set, 3, 41);
