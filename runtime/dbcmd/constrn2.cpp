@@ -11,6 +11,7 @@
 #include "lib/bcdnum.h"
 #include "lib/dates.h"
 #include "lib/errstat.h"
+#include "lib/isam/buildkey.h"
 #include "lib/isam/collate.h"
 #include "lib/isam/fcb.h"
 #include "lib/isam/field.h"
@@ -85,10 +86,9 @@ bool numeric_type(const FCB_T* f, int m) {
 }
 
 // Puts a value text into field m of file n: numbers by number_from_text, dates by
-// text_to_date (never compiled), other fields as text, a begins-with prefix of a backward scan
-// filled up to the field's length with the character of the highest weight. Returns whether
-// the value was padded.
-bool put_value_text(int n, int m, const char* text, bool pad_high) {
+// text_to_date (never compiled), other fields as text; `pad` (not 0) fills a begins-with
+// prefix of a backward scan up to the field's length. Returns whether the value was padded.
+bool put_value_text(int n, int m, const char* text, uint8_t pad) {
   FCB_T* f = open_file_block(n);
   if (!f) {
     set_error(72);
@@ -106,8 +106,8 @@ bool put_value_text(int n, int m, const char* text, bool pad_high) {
   std::string v = text;
   bool padded = false;
   size_t length = size_t(length_of(f, m));
-  if (pad_high && v.size() < length) {
-    v.append(length - v.size(), char(highest_character()));
+  if (pad && v.size() < length) {
+    v.append(length - v.size(), char(pad));
     padded = true;
   }
   put_field_text(n, m, v.data(), v.size());
@@ -178,6 +178,40 @@ bool ends_range(int op, bool forward) {
 
 bool seeds_range(int op, bool forward) { return ends_range(op, !forward); }
 
+// How a segment's key orders its field: by collating weight (case-sensitive or upper-cased),
+// by number (N, D, the record number), or by the raw bytes (O; T and B with their length).
+enum KEY_KIND { KEY_TEXT, KEY_TEXT_NO_CASE, KEY_NUMBER, KEY_RAW, KEY_RAW_TEXT };
+
+KEY_KIND key_kind(const FCB_T* f, int e, int flags) {
+  if (e == 0) return KEY_NUMBER;
+  switch (field_type(f, e)) {
+    case FT_A: return (flags & SEG_NO_CASE) ? KEY_TEXT_NO_CASE : KEY_TEXT;
+    case FT_N:
+    case FT_D: return KEY_NUMBER;
+    case FT_O: return KEY_RAW;
+    default: return KEY_RAW_TEXT;
+  }
+}
+
+// Whether a constraint with this operator can bound or seed a scan over keys of this kind:
+// only when the records it passes lie together in key order. Equality always does; a prefix
+// does on keys that keep the text's bytes in order; the ordering comparisons only where the
+// comparison orders as the key does (a case-sensitive comparison does not order as upper-cased
+// keys, a text comparison not as raw bytes, a number's text not as its value).
+bool bounds_keys(int op, KEY_KIND kind, bool numeric_field) {
+  if (op == CO_EQ) return true;
+  if (op == CO_BEGINS)
+    return !numeric_field && (kind == KEY_TEXT || kind == KEY_TEXT_NO_CASE || kind == KEY_RAW);
+  if (kind == KEY_TEXT) return !numeric_field;
+  if (kind == KEY_NUMBER) return numeric_field;
+  return false;
+}
+
+// The byte that fills a backward prefix: the highest collating weight, or FFh for raw keys.
+uint8_t high_fill(KEY_KIND kind) {
+  return kind == KEY_RAW || kind == KEY_RAW_TEXT ? 0xFF : highest_character();
+}
+
 // The length of the run of segments from s on that lie back to back in the record, each
 // beginning where the one before ends and keyed alike (same flags, same type), so that a
 // longer field's order is the key's order over it.
@@ -199,10 +233,12 @@ int run_length(const FCB_T* f, const std::vector<SEGMENT_T>& segs, size_t s) {
 
 // The walk of the optimiser over the ordering index (step 2).
 struct WALK_T {
-  CONSTRAINT_SET_T* set;
-  FCB_T* f;
-  int mf;
+  CONSTRAINT_SET_T* set = nullptr;
+  FCB_T* f = nullptr;
+  int mf = 0;
+  int x = 0;                  // the ordering index
   bool deactivated = false;
+  bool seeded_here = false;   // a seed was written on the segment being walked
 
   // Seeds are search keys: the record stops being active just before the first is written,
   // so that writing them removes no keys.
@@ -268,17 +304,72 @@ struct WALK_T {
     }
   }
 
-  void seed(CONSTRAINT_T* c, size_t s, bool forward) {
-    if (is_relation(c)) {
-      if (relates_to_itself(c)) return;
-      if (!before_seed()) return;
-      copy_field_value(mf, c->field, c->second_file, c->second_field);
-      note_seed(s, false);
-      return;
+  // The ordering key of the buffer as it stands (record-number order: the number).
+  std::string buffer_key() {
+    if (x == 0) {
+      uint32_t r = uint32_t(fcb_current_record(f));
+      return std::string{char(r >> 24), char(r >> 16), char(r >> 8), char(r)};
     }
+    uint8_t key[MAX_KEY_LENGTH + 1];
+    int n = build_key_into(f, x, key);
+    return std::string(reinterpret_cast<char*>(key), size_t(n));
+  }
+
+  // The seed-related state of the buffer: its bytes, the record number, the made-up marks.
+  struct SEED_STATE_T {
+    std::vector<uint8_t> bytes;
+    int32_t record = 0;
+    uint16_t made_up = 0;
+  };
+  SEED_STATE_T base;  // the buffer before the segment's first seed
+
+  SEED_STATE_T capture() {
+    return {std::vector<uint8_t>(f->record, f->record + fcb_record_length(f)),
+            fcb_current_record(f), set->made_up_segments};
+  }
+  void restore(const SEED_STATE_T& state) {
+    std::memcpy(f->record, state.bytes.data(), state.bytes.size());
+    fcb_set_current_record(f, state.record);
+    set->made_up_segments = state.made_up;
+  }
+
+  // Writes one seed. Of several on a segment the one furthest in the scan's direction stays,
+  // each written over the segment as it was before its seeds (so that bytes a shorter seed
+  // leaves keep their priming): a seed short of another constraint's start would begin the
+  // scan before the records that its range term passes, and the scan would end at once.
+  void seed(CONSTRAINT_T* c, int e, size_t s, bool forward, uint8_t fill) {
+    if (is_relation(c) && relates_to_itself(c)) return;
     if (!before_seed()) return;
-    bool pad = c->op == CO_BEGINS && !forward;
-    note_seed(s, put_value_text(mf, c->field, c->value ? c->value : "", pad));
+    SEED_STATE_T best;
+    std::string best_key;
+    if (seeded_here) {
+      best = capture();
+      best_key = buffer_key();
+      restore(base);
+    } else {
+      base = capture();
+    }
+    bool padded = false;
+    if (is_relation(c)) {
+      copy_field_value(mf, c->field, c->second_file, c->second_field);
+    } else {
+      uint8_t pad = (c->op == CO_BEGINS && !forward) ? fill : 0;
+      padded = put_value_text(mf, c->field, c->value ? c->value : "", pad);
+    }
+    if (error_pending()) return;
+    if (seeded_here) {
+      int mode = set->find_mode;
+      bool ascending = mode == FIND_EQ || mode == FIND_GE || mode == FIND_GT;
+      std::string key = buffer_key();
+      if (ascending ? key < best_key : key > best_key) {
+        restore(best);
+        return;
+      }
+    }
+    seeded_here = true;
+    // A seed that leaves bytes of the segment as primed, or pads, makes a made-up key.
+    bool covers = same_start(f, c->field, e) && length_of(f, c->field) >= length_of(f, e);
+    note_seed(s, padded || !covers);
   }
 
   void segment(const std::vector<SEGMENT_T>& segs, size_t s, bool* end_allowed,
@@ -287,9 +378,10 @@ struct WALK_T {
     int flags = segs[s].flags;
     int mode = set->find_mode;
     bool forward = (mode == FIND_EQ || mode == FIND_GE || mode == FIND_GT) != ((flags & SEG_DESCENDING) != 0);
-    bool fold = (flags & SEG_NO_CASE) && e != 0 && field_type(f, e) == FT_A;
+    KEY_KIND kind = key_kind(f, e, flags);
     int fixed = 0;
     bool some_end = false, some_seed = false;
+    seeded_here = false;
     CONSTRAINT_FILE_NODE_T* node = find_constraint_node(set, mf);
     // Constraints added during the walk are appended and taken too.
     for (CONSTRAINT_T* c = node->first; c && !error_pending(); c = c->next) {
@@ -308,6 +400,7 @@ struct WALK_T {
         }
         can_end = ends_range(c->op, forward);
         can_seed = seeds_range(c->op, forward);
+        if (!bounds_keys(c->op, kind, numeric_type(f, c->field))) can_end = can_seed = false;
         // Only an equality over the start of the segment fixes its bytes.
         if (c->op == CO_EQ && same_start(f, c->field, e)) fixed += length_of(f, c->field);
       }
@@ -321,13 +414,12 @@ struct WALK_T {
           add_compare_length(c, e, length_of(f, e));
         }
       }
-      if (can_seed) seed(c, s, forward);
+      if (can_seed) seed(c, e, s, forward, high_fill(kind));
       if (c->kind == CK_RELATION && set->option) {
         c->cls = CC_RELATED;
       } else if (can_end) {
         c->cls = CC_RANGE;
-        bool text_field = c->field != 0 && field_type(f, c->field) == FT_A;
-        if (fold && text_field) {
+        if (kind == KEY_TEXT_NO_CASE && !numeric_type(f, c->field)) {
           // Keys are upper-cased, comparisons are not: the range compares upper-cased texts
           // and the constraint itself still filters.
           c->cls = CC_RANGE | CC_MAIN;
@@ -352,6 +444,7 @@ int index_score(CONSTRAINT_SET_T* set, const FCB_T* f, int x) {
   bool seed_allowed = true;
   for (int s = 0; s < count; ++s) {
     int e = index_segment_field(f, x, s);
+    KEY_KIND kind = key_kind(f, e, index_segment_flags(f, x, s));
     bool some_end = false, some_seed = false;
     int fixed = 0;
     for (const CONSTRAINT_T* c = node ? node->first : nullptr; c; c = c->next) {
@@ -363,6 +456,7 @@ int index_score(CONSTRAINT_SET_T* set, const FCB_T* f, int x) {
                  (c->kind == CK_FIELDS && !constraint_reach(set, c->file, c->second_file))) {
         can_end = ends_range(c->op, true);
         can_seed = seeds_range(c->op, true);
+        if (!bounds_keys(c->op, kind, numeric_type(f, c->field))) can_end = can_seed = false;
         if (c->op == CO_EQ && same_start(f, c->field, e)) fixed += length_of(f, c->field);
       }
       if (c->field != e && !same_start(f, c->field, e)) can_end = false;
@@ -465,7 +559,11 @@ int optimise_constraints(CONSTRAINT_SET_T* set) {
   }
 
   // 2. The walk over the ordering index: seeds and range ends.
-  WALK_T walk{set, f, mf};
+  WALK_T walk;
+  walk.set = set;
+  walk.f = f;
+  walk.mf = mf;
+  walk.x = x;
   std::vector<SEGMENT_T> segs = walk_segments(f, x);
   bool end_allowed = true, seed_allowed = true;
   for (size_t s = 0; s < segs.size() && !error_pending(); ++s)
@@ -618,7 +716,7 @@ void put_constraint_values(CONSTRAINT_SET_T* set) {
     for (CONSTRAINT_T* c = node->first; c && !error_pending(); c = c->next) {
       bool lower_bound = c->op == CO_EQ || c->op == CO_GE || c->op == CO_GT;
       if (c->kind == CK_VALUE && lower_bound)
-        put_value_text(c->file, c->field, c->value ? c->value : "", false);
+        put_value_text(c->file, c->field, c->value ? c->value : "", 0);
       else if ((c->kind == CK_FIELDS && lower_bound) || (is_relation(c) && !relates_to_itself(c)))
         copy_field_value(c->file, c->field, c->second_file, c->second_field);
     }
