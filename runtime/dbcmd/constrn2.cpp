@@ -333,10 +333,11 @@ struct WALK_T {
     set->made_up_segments = state.made_up;
   }
 
-  // Writes one seed. Of several on a segment the one furthest in the scan's direction stays,
-  // each written over the segment as it was before its seeds (so that bytes a shorter seed
-  // leaves keep their priming): a seed short of another constraint's start would begin the
-  // scan before the records that its range term passes, and the scan would end at once.
+  // Writes one seed. Of several on a segment the one furthest in the scan's direction stays
+  // (the first of equal ones), each written over the segment as it was before its seeds, so
+  // that bytes a shorter seed leaves keep their priming: a seed short of another constraint's
+  // start would begin the scan before the records that its range term passes, and the scan
+  // would end at once.
   void seed(CONSTRAINT_T* c, int e, size_t s, bool forward, uint8_t fill) {
     if (is_relation(c) && relates_to_itself(c)) return;
     if (!before_seed()) return;
@@ -361,7 +362,7 @@ struct WALK_T {
       int mode = set->find_mode;
       bool ascending = mode == FIND_EQ || mode == FIND_GE || mode == FIND_GT;
       std::string key = buffer_key();
-      if (ascending ? key < best_key : key > best_key) {
+      if (ascending ? key <= best_key : key >= best_key) {
         restore(best);
         return;
       }
