@@ -3,6 +3,7 @@
 // (the current set among them) and the hand-over of a nested run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "lib/isam/record.h"
 #include "lib/isam/relate.h"
 #include "runtime/dbcmd/constrn1.h"
+#include "runtime/dbcmd/dbcmd.h"
+#include "runtime/interp.h"
 #include "tests/runtime/dbcmd/cnsfix.h"
+#include "tests/runtime/support/rtfix.h"
 
 namespace qx {
 namespace {
@@ -159,6 +163,27 @@ TEST_F(ConstraintSets, NestedRunHandOver) {
   EXPECT_EQ(current_constraint_set, parent);
   EXPECT_EQ(constraint_sets, parent);
   EXPECT_EQ(parent->next, nullptr);
+}
+
+// Command 209 through the group's handler: trailing characters below 33 are cut, a text of
+// blanks only is an empty value, the operator comes from variable 90; a set is ensured.
+TEST_F(ConstraintSets, Command209) {
+  test::MEMORY_PROGRAM_T program;
+  uint16_t padded = program.add_string(20, "Mer  \t ");
+  uint16_t blanks = program.add_string(20, "    ");
+  program.install();
+  for (uint16_t text : {padded, blanks}) {
+    cmdregs.command = 209;
+    std::memcpy(cmdregs.op1, test::field_operand(1, test::C_CITY, SC_FIELD_TEXT, VT_STRING).b, 3);
+    std::memcpy(cmdregs.op2, test::operand(SC_DATA_STRING, VT_STRING, text).b, 3);
+    intvar[90] = CO_CONTAINS;
+    exec_database_command();
+  }
+  ASSERT_NE(current_constraint_set, nullptr);
+  EXPECT_EQ(current_constraint_set->number, 1);
+  EXPECT_EQ(constraints_of(current_constraint_set, 1),
+            (std::vector<ADDED_T>{{CO_CONTAINS, "Mer"}, {CO_CONTAINS, ""}}));
+  EXPECT_FALSE(error_pending());
 }
 
 }  // namespace
