@@ -164,7 +164,7 @@ void set_set_ordering() {
     set_error(72);
     return;
   }
-  set_ordering(set, int(f), intvar[IV_DB_PARAMETER], index < -1 ? -1 : int(index), 0);
+  set_ordering(set, int(f), intvar[IV_DB_PARAMETER], int(index), 0);
 }
 
 void optimise_set() {
