@@ -29,6 +29,7 @@ int conversion_target(int group) {
 void convert_column(uint16_t word) {
   int from = column_of(word), to = conversion_target(group_of(word));
   if (from == VT_STRING) {
+    if (!string_on_top()) return;
     acc.type = VT_STRING;
     convert_value(VT_STRING, to);
     pop_string();

@@ -95,6 +95,10 @@ void message_address_op(uint16_t) {
   uint8_t* copy = nullptr;
   mem_alloc(&copy, size);
   if (type == VT_STRING) {
+    if (!string_on_top()) {
+      mem_free(&copy);
+      return;
+    }
     if (copy) std::memcpy(copy, valstr, size);
     pop_string();
   } else {
@@ -114,10 +118,7 @@ void message_address_op(uint16_t) {
 }
 
 void push_string_argument(uint16_t) {
-  if (evalstk.string_depth == 0) {
-    stack_fault();
-    return;
-  }
+  if (!string_on_top()) return;
   acc.type = VT_STRING;
   push_argument();
   pop_string();

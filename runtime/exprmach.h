@@ -37,6 +37,8 @@ uint32_t code_offset();
 void pop_to_accumulator(int type);
 // The accumulator's register for `type` pushed (a string stays in valstr, already counted).
 void push_accumulator(int type);
+// 1 when a string is on the machine; else error 50 "STACK" and the expression ends.
+int string_on_top();
 // Checks the stop flag after a load or a call: when set, abort_expression and 1.
 int stopped_after_call();
 

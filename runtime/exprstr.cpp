@@ -53,6 +53,12 @@ int64_t pop_count() { return pop_integer(); }
 
 }  // namespace
 
+int string_on_top() {
+  if (evalstk.string_depth > 0) return 1;
+  stack_fault();
+  return 0;
+}
+
 // ---- joins ----
 
 // The right string is kept whole and the left one cut so that both fit.
@@ -103,9 +109,12 @@ void div_string(uint16_t) {
 
 // ---- trimming and case ----
 
-void rtrim_string(uint16_t) { set_length(trailing_kept(valstr, valstr_length)); }
+void rtrim_string(uint16_t) {
+  if (string_on_top()) set_length(trailing_kept(valstr, valstr_length));
+}
 
 void ltrim_string(uint16_t) {
+  if (!string_on_top()) return;
   uint32_t skip = leading_blanks(valstr, valstr_length);
   std::memmove(valstr, valstr + skip, valstr_length - skip);
   set_length(valstr_length - skip);
@@ -117,10 +126,12 @@ void trim_string(uint16_t word) {
 }
 
 void upper_string(uint16_t) {
+  if (!string_on_top()) return;
   for (uint32_t i = 0; i < valstr_length; ++i) valstr[i] = char(to_upper_char(uint8_t(valstr[i])));
 }
 
 void lower_string(uint16_t) {
+  if (!string_on_top()) return;
   for (uint32_t i = 0; i < valstr_length; ++i) valstr[i] = char(to_lower_char(uint8_t(valstr[i])));
 }
 
@@ -160,6 +171,7 @@ void contains_string(uint16_t) {
 // ---- substrings and padding: a negative count acts as 0 ----
 
 void left_string(uint16_t) {
+  if (!string_on_top()) return;
   int64_t n = pop_count();
   if (evalstk.aborted) return;
   if (n < 0) n = 0;
@@ -167,6 +179,7 @@ void left_string(uint16_t) {
 }
 
 void right_string(uint16_t) {
+  if (!string_on_top()) return;
   int64_t n = pop_count();
   if (evalstk.aborted) return;
   if (n < 0) n = 0;
@@ -176,6 +189,7 @@ void right_string(uint16_t) {
 }
 
 void pad_string(uint16_t) {
+  if (!string_on_top()) return;
   int64_t n = pop_count();
   if (evalstk.aborted) return;
   if (n < 0) n = 0;
@@ -187,6 +201,7 @@ void pad_string(uint16_t) {
 // MID: top = start (1-based), second = length; empty when the start is 0 or below, beyond the
 // end, or the length is 0 or below.
 void mid_string(uint16_t) {
+  if (!string_on_top()) return;
   int64_t start = pop_integer();
   int64_t length = pop_integer();
   if (evalstk.aborted) return;
@@ -202,6 +217,7 @@ void mid_string(uint16_t) {
 
 // n copies, n reduced so that they fit; 0 or less gives the empty string.
 void repeat_string(uint16_t) {
+  if (!string_on_top()) return;
   int64_t n = pop_count();
   if (evalstk.aborted) return;
   uint32_t len = valstr_length;
@@ -217,6 +233,7 @@ void repeat_string(uint16_t) {
 // Trimmed both sides and centred in exactly n characters (n limited to 0..the maximum); a
 // longer text keeps its first n characters.
 void center_string(uint16_t word) {
+  if (!string_on_top()) return;
   int64_t n = pop_count();
   if (evalstk.aborted) return;
   if (n < 0) n = 0;
@@ -309,6 +326,7 @@ void overstrike_string(uint16_t) {
 // REMOVE: string, position p, count n (top): when the string reaches p, up to n characters
 // from p go; a position below 1 or a count below 1 removes nothing.
 void remove_string(uint16_t) {
+  if (!string_on_top()) return;
   int64_t n = pop_integer();
   int64_t p = pop_integer();
   if (evalstk.aborted || p < 1 || p > valstr_length || n < 1) return;
@@ -371,10 +389,7 @@ void compare_string(uint16_t word) {
 // The top string turned into a string value (a constant as it stands, anything else compiled
 // and run as an expression); the result replaces it.
 void eval_string(uint16_t) {
-  if (evalstk.string_depth == 0) {
-    stack_fault();
-    return;
-  }
+  if (!string_on_top()) return;
   std::string text(valstr, valstr_length);
   text_to_value(text.c_str(), VT_STRING);
   if (acc.type != VT_STRING) set_valstr("", 0);

@@ -14,6 +14,9 @@
 #include "lib/textwin.h"
 #include "runtime/argstack.h"
 #include "runtime/chantab.h"
+#include "runtime/formdp.h"
+#include "runtime/methcall.h"
+#include "runtime/nestrun.h"
 #include "runtime/interp.h"
 #include "runtime/rthooks.h"
 #include "runtime/runloop.h"
@@ -75,6 +78,9 @@ void runtime_start() {
   std::memcpy(command_line, joined_arguments, COMMAND_LINE_SIZE);
   command_line[COMMAND_LINE_SIZE - 1] = '\0';
 
+  install_window_hooks();
+  install_nested_run_hook();
+  install_user_function_hook();
   register_dbms_device();
   if (runtime_hooks.register_image_device) runtime_hooks.register_image_device();
   register_dir_device();

@@ -5,14 +5,21 @@
 
 #include "lib/bcdnum.h"
 #include "lib/dates.h"
+#include "lib/dmdsetup.h"
+#include "lib/dmdsteps.h"
+#include "lib/errstat.h"
+#include "lib/filepool.h"
 #include "lib/realfmt.h"
+#include "lib/seqdev.h"
 #include "runtime/convert.h"
 #include "runtime/evalstk.h"
 #include "runtime/expparse.h"
 #include "runtime/expr.h"
 #include "runtime/exprmach.h"
 #include "runtime/interp.h"
+#include "runtime/loadprog.h"
 #include "runtime/numconst.h"
+#include "tools/vrx/vrxasm.h"
 
 namespace qx::test {
 
@@ -69,6 +76,46 @@ std::string accumulator_text() {
 std::string value_text(const char* text, int type) {
   text_to_value(text, type);
   return accumulator_text();
+}
+
+void LoadedProgram::start() {
+  files_.install();
+  reset_expressions();
+  static bool once = [] {
+    file_pool_init();
+    register_standard_devices();
+    return true;
+  }();
+  (void)once;
+  startup_search_path();
+}
+
+bool LoadedProgram::load(const std::string& source, std::string* why) {
+  std::vector<uint8_t> out;
+  std::string errors;
+  if (!vrx::assemble(source, out, errors)) {
+    *why = errors;
+    return false;
+  }
+  files_.put("P.VRX", std::string(out.begin(), out.end()));
+  std::memset(command_line, 0, COMMAND_LINE_SIZE);
+  std::strcpy(command_line, "P");
+  load_program();
+  loaded_ = true;
+  if (error_pending()) {
+    *why = "load: error " + std::to_string(err_state.number);
+    return false;
+  }
+  return true;
+}
+
+void LoadedProgram::stop() {
+  if (loaded_) free_program();
+  loaded_ = false;
+  close_program_file();
+  clear_error();
+  files_.uninstall();
+  prog = PROGRAM_T{};
 }
 
 }  // namespace qx::test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
 #include "tests/runtime/support/rtfix.h"
 #include "tools/vrx/vrxcode.h"
 
@@ -32,5 +33,23 @@ std::string number_result();
 std::string value_text(const char* text, int type);
 // The accumulator's value as such a text.
 std::string accumulator_text();
+
+// A program assembled from a source and loaded as the running program over in-memory files
+// (its data area, windows and debug symbols), for the compiler's names and references.
+class LoadedProgram {
+ public:
+  // Installs the files and the file pool (once per process) and reset_expressions.
+  void start();
+  // Assembles `source` into P.VRX and loads it; false with the assembler's or loader's
+  // complaint in *why.
+  bool load(const std::string& source, std::string* why);
+  // Frees the program that load() loaded (an in-memory program a test installed instead is
+  // only forgotten) and gives the files back.
+  void stop();
+
+ private:
+  plat::FakeFiles files_;
+  bool loaded_ = false;
+};
 
 }  // namespace qx::test
