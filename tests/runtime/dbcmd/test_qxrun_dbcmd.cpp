@@ -464,5 +464,37 @@ TEST(QxrunDbcmd, ConstrainedFindLoop) {
   EXPECT_EQ(orders, (std::vector<std::string>{"5002", "5003", "5015", "5020", "5033", "5034"}));
 }
 
+// A nested run keeps the parent's constraint sets: the child starts without a current set,
+// builds and uses its own set 1, and the parent's set 1 (current, optimised, part way through
+// its scan of the customers in Merano) carries on after the child.
+TEST(QxrunDbcmd, NestedRunKeepsTheSets) {
+  DbInstallation inst;
+  // Rows of the parent from 101, of the child from 501 (the variables from 80 on are shared).
+  std::string found = "move field.s(1,2), field.s(9,7)\ninc %200, 0\nmove %200, field.n(9,1)\n"
+                      "move.i ?126, field.n(9,2)\ncmd 194 field.n(9,0)\ncmd 193 field.n(9,0)\n";
+  ASSERT_TRUE(inst.add_program("C",
+      "program C\ncmd 384 field.n(1,0), 1\ncmd 384 field.n(9,0), 1\n"
+      "move 500, %200\n"
+      "cmd 212 1, 2\n" + found +                               // no current set: 126 set
+      "move 6, %90\ncmd 209 field.s(1,2), \"Ca*\"\nmove 3, %90\ncmd 214 1, 2\ncmd 220 0, 0\n"
+      "cmd 216 0, 0\n" + found + "stop\n"));
+  std::string source =
+      "program P\ncmd 384 field.n(1,0), 1\ncmd 384 field.n(9,0), 1\n"
+      "move 2, %90\ncmd 209 field.s(1,3), \"Merano\"\n"
+      "move 3, %90\ncmd 214 1, 3\ncmd 220 0, 0\n"
+      "move 100, %200\n"
+      "cmd 216 0, 0\n" + found +
+      "run \"C\", 0\n"
+      "cmd 216 0, 0\n" + found + "cmd 216 0, 0\n" + found + "stop\n";
+  PROGRAM_RUN_T r = inst.run_program(source);
+  EXPECT_EQ(r.code, 223) << plain_text(r.out);
+  EXPECT_EQ(plain_text(r.out).find("STATUS"), std::string::npos) << plain_text(r.out);
+  std::vector<std::string> rows;
+  for (const ROW_T& row : inst.results())
+    rows.push_back(std::to_string(row.row) + " " + std::to_string(row.ind) + " " + row.text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"101 0 Bruno Wagner", "501 1 ", "502 0 Carla Conti",
+                                            "102 0 Carla Conti", "103 0 Luca Berger"}));
+}
+
 }  // namespace
 }  // namespace qx::test
