@@ -36,7 +36,16 @@ constexpr int IV_CURRENT_WINDOW = 7, IV_PAGE_SHOWN = 9, IV_EDIT_COLUMN = 82;
 // ---- the interpreter in the object system's hooks ----
 
 int max_length() { return max_string_length; }
-void list_load(int offset, int b, int type) { arg_list_load(uint32_t(offset), b, type); }
+// A negative type loads the argument in its own type.
+void list_load(int offset, int b, int type) {
+  if (type >= 0) {
+    arg_list_load(uint32_t(offset), b, type);
+    return;
+  }
+  uint8_t d[OPERAND_SIZE];
+  std::memcpy(d, arg_list_operand(uint32_t(offset), b), sizeof d);
+  load_operand(d);
+}
 void list_store(int offset, int b, int type) { arg_list_store(uint32_t(offset), b, type); }
 int list_count(int offset) { return arg_list_count(uint32_t(offset)); }
 int list_type(int offset, int b) {
