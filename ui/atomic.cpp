@@ -3,6 +3,7 @@
 // the stored programs expect: the bounds give error 67 as they always did.
 #include "ui/atomic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/bcdnum.h"
@@ -25,12 +26,20 @@ constexpr int64_t SET_OVERHEAD = 38;     // setting element i needs 5 x i + 38 b
 constexpr int64_t INSERT_LIMIT = 65535;  // inserting before i needs 5 x i + 5 below this
 constexpr int LIST_VALUE = 2;            // argument 2 of the sending instruction's list
 
-// Resizes the block to n cells (a 1-byte block for none); error 10 leaves it as it was.
+// The most cells one block may hold (5-byte cells below 64 KB).
+constexpr int MAX_CELLS = int((BLOCK_LIMIT - 1) / CELL_BYTES);
+
+// Gives the block room for n cells: it grows by half again as much as it holds (at most to
+// the cells one block may hold); an array that becomes empty goes back to a 1-byte block.
+// Error 10 leaves it as it was.
 bool resize_cells(ATOM_T* a, int n) {
-  size_t bytes = n > 0 ? size_t(n) * sizeof(VALUE_CELL_T) : 1;
+  if (n > 0 && n <= a->room) return true;
+  int room = n > 0 ? std::min(std::max(n, a->room + a->room / 2), MAX_CELLS) : 0;
+  size_t bytes = room > 0 ? size_t(room) * sizeof(VALUE_CELL_T) : 1;
   void* block = mem_realloc(a->data_ptr, bytes);
   if (!block) return false;
   a->data_ptr = static_cast<VALUE_CELL_T*>(block);
+  a->room = uint16_t(room);
   return true;
 }
 
@@ -245,6 +254,7 @@ void atom_release(ATOM_T* a) {
   for (int k = 0; a->data_ptr && k < a->count; ++k) release_value_cell(&a->data_ptr[k]);
   mem_free(&a->data_ptr);
   a->count = 0;
+  a->room = 0;
 }
 
 MsgValue ATOM_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {

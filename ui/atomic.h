@@ -15,6 +15,9 @@ struct ATOM_T {
   OBJECT_T base;
   VALUE_CELL_T* data_ptr;  // count contiguous cells; a 1-byte block while empty
   uint16_t count;
+  // Kept beside the record: the cells the block has room for, so that an array growing one
+  // element at a time is not copied at every step.
+  uint16_t room;
 };
 
 // The record size an array answers to 337.

@@ -28,6 +28,7 @@
 #include "ui/entry.h"
 #include "ui/handlers.h"
 #include "ui/item.h"
+#include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/property.h"
 #include "ui/ui_class.h"
@@ -193,6 +194,25 @@ TEST_F(EntryTest, FieldsDefinedFromTheirLists) {
   EXPECT_EQ(field_list(field(v, 0)), list);
   EXPECT_EQ(ask(v, 178, 0), 0);
   EXPECT_EQ(ask(v, 180, 0), 0);
+}
+
+TEST_F(EntryTest, ObjectReferencesResolvedWhenTheirObjectsExist) {
+  OBJECT_T* o = form({});
+  start_item_list(o, 1);
+  interp.current_object = o->id;
+  int list = interp.list({imm(0x101), imm(1), imm(0), imm(0), imm(0), imm(-1), imm(0), imm(0), imm(0), imm(0)});
+  next_entry_item(o, list);
+  end_item_list(o);
+  EXPECT_FALSE(error_pending());
+  ENTRY_ITEM_T* e = field(o, 0);
+  EXPECT_FALSE(e->entry_flags & EF_REF1_RESOLVED);  // child slot 1 of the form: not made yet
+  EXPECT_TRUE(e->entry_flags & EF_REF2_RESOLVED);
+  EXPECT_EQ(obj_commands.unresolved, 1);
+  OBJECT_T* child = make("C", 2, o, 1);
+  resolve_object_refs();
+  EXPECT_TRUE(e->entry_flags & EF_REF1_RESOLVED);
+  EXPECT_EQ(ask(o, 300, 0), child->id);
+  EXPECT_EQ(obj_commands.unresolved, 0);
 }
 
 TEST_F(EntryTest, OneEntryFlagByItsBitNumber) {
