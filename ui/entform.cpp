@@ -66,15 +66,12 @@ bool file_in_play(const ENTRY_FORM_T* f, int file) {
 void clear_files_in_play(ENTRY_FORM_T* f) { std::memset(f->in_play, 0, sizeof f->in_play); }
 void take_visited_files(ENTRY_FORM_T* f) { std::memcpy(f->in_play, visited_files, sizeof f->in_play); }
 
-int field_file(const ENTRY_ITEM_T* e) { return variable_bound(e) ? 0 : e->file; }
-
 bool file_holds_record(const ENTRY_ITEM_T* e) {
   return !variable_bound(e) && record_status(e->file) > RS_DELETED;
 }
 
-bool is_key_field(const ENTRY_ITEM_T* e) { return e->entry_flags & (EF_KEY | EF_KEY_GE); }
 bool changed_key_field(const ENTRY_ITEM_T* e) {
-  return is_key_field(e) && (e->item.flags & MI_CHANGED);
+  return (e->entry_flags & (EF_KEY | EF_KEY_GE)) && (e->item.flags & MI_CHANGED);
 }
 int key_find_mode(const ENTRY_ITEM_T* e) { return (e->entry_flags & EF_KEY_GE) ? 3 : 2; }
 

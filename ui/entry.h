@@ -60,15 +60,13 @@ void clear_files_in_play(ENTRY_FORM_T* f);
 // The engine's visited-file set becomes the form's files in play.
 void take_visited_files(ENTRY_FORM_T* f);
 
-// The field's file: its database file, 0 for a variable-bound field.
-int field_file(const ENTRY_ITEM_T* e);
 inline bool variable_bound(const ENTRY_ITEM_T* e) { return e->entry_flags & EF_VARIABLE; }
 // A variable-bound field's argument list (argument 0 is the variable).
 inline int field_list(const ENTRY_ITEM_T* e) { return e->file << 8 | e->field; }
 // 1 when the field's file has a record (its record state above 1).
 bool file_holds_record(const ENTRY_ITEM_T* e);
-// Key fields: changed, and the find mode a change looks the record up with.
-bool is_key_field(const ENTRY_ITEM_T* e);
+// A key field (bit 0 or 8) whose text changed, and the find mode a change looks the record
+// up with (EQ, GE for bit 8).
 bool changed_key_field(const ENTRY_ITEM_T* e);
 int key_find_mode(const ENTRY_ITEM_T* e);
 // Enterable: a field that is not protected, nor protected-once-found while its file holds a
