@@ -13,6 +13,7 @@
 #include "lib/screen.h"
 #include "lib/seqdev.h"
 #include "lib/termlist.h"
+#include "platform/envtab.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/plat.h"
@@ -69,7 +70,7 @@ void io_show_cursor(int on) {
 }
 
 std::string home_termlist() {
-  const char* home = std::getenv("HOME");
+  const char* home = plat::get_env("HOME");
   if (!home || !*home || std::strcmp(home, "/") == 0) return {};
   return std::string(home) + "/termlist.cfg";
 }
@@ -126,7 +127,7 @@ int io_save_termlist(const std::string& path_in_use, const std::string& image) {
   std::string home = home_termlist();
   if (!home.empty()) {
     std::string cwd, home_dir;
-    const char* h = std::getenv("HOME");
+    const char* h = plat::get_env("HOME");
     if (plat::current_directory(&cwd) == 0 && plat::real_path(h, &home_dir) == 0 &&
         cwd == home_dir && plat::file_ops().same_file(path_in_use.c_str(), home.c_str()) != 1)
       target = home;  // a copy in HOME; the file in use stays as it was

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <time.h>
 
+#include "platform/clock.h"
 #include "platform/plat.h"
 #include "platform/zepcon.h"
 #include "zeptools/zepmain.h"
@@ -839,8 +839,7 @@ int run(int argc, char** argv) {
   show_message(MSG_BANNER);
   show_message(MSG_INTRO);
   con_flush();
-  struct timespec pause = {0, 200 * 1000 * 1000};
-  nanosleep(&pause, nullptr);
+  qx::plat::clock_ops().sleep_ms(200);
 
   DOSNAME_T in_dos;
   if (argc >= 2) {
