@@ -67,7 +67,13 @@ void put_utf8(std::string& s, unsigned cp) {
   }
 }
 
+// Where no terminal reads the output, the place the plain text has reached: a move to
+// another row becomes a line end and a move on within the row blanks, so that the text still
+// reads line by line; a move back sends nothing.
+int plain_row = 0, plain_col = 0;
+
 void put_glyph(uint8_t ch) {
+  ++plain_col;
   if (ch < 0x20) put_utf8(con.out, kLowGlyphs[ch]);
   else if (ch < 0x7F) con.out += char(ch);
   else put_utf8(con.out, kHighGlyphs[ch - 0x7F]);
@@ -90,14 +96,15 @@ void set_attr(uint8_t a) {
              std::to_string(40 + bg) + ((a & 0x80) ? ";5m" : "m");
 }
 
-// Where no terminal reads the output, a move to another row is a line end, so that the
-// text still reads line by line; a move within the row sends nothing.
-int plain_row = 0;
-
 void send_goto() {
   if (!con.codes) {
-    if (con.row != plain_row) con.out += "\r\n";
-    plain_row = con.row;
+    if (con.row != plain_row) {
+      con.out += "\r\n";
+      plain_row = con.row;
+      plain_col = 0;
+    }
+    if (con.col > plain_col) con.out.append(size_t(con.col - plain_col), ' ');
+    if (con.col > plain_col) plain_col = con.col;
     return;
   }
   con.out += "\x1b[" + std::to_string(con.row + 1) + ";" + std::to_string(con.col + 1) + "H";
@@ -357,9 +364,9 @@ void con_write(const char* text, uint8_t attr) {
 
 void con_tty(uint8_t ch) {
   switch (ch) {
-    case '\r': con.col = 0; con.out += '\r'; return;
+    case '\r': con.col = plain_col = 0; con.out += '\r'; return;
     case '\n': con.out += '\n'; if (con.row < 24) ++con.row; plain_row = con.row; return;
-    case 0x08: if (con.col > 0) { --con.col; con.out += '\b'; } return;
+    case 0x08: if (con.col > 0) { --con.col; --plain_col; con.out += '\b'; } return;
     case 0x07: con.out += '\a'; return;
   }
   if (con.attr != -1) set_attr(7);  // plain text until the screen has been painted
@@ -368,6 +375,7 @@ void con_tty(uint8_t ch) {
     con.col = 0;
     if (con.row < 24) ++con.row;
     plain_row = con.row;
+    plain_col = 0;
     con.out += "\r\n";
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/exits.h"
 #include "platform/plat.h"
 #include "platform/zepcon.h"
 #include "zeptools/zepmain.h"
@@ -626,7 +627,9 @@ bool read_area(RECFILE_T& f, uint8_t* buf) {
   return true;
 }
 
+// Both saves run in a critical section: a termination signal waits for the last record.
 Flow save_in_place() {
+  plat::CRITICAL_GUARD_T writing;
   RECFILE_T f;
   uint8_t check[kAreaSize];
   // The file must still be the one that was read before a byte of it is written.
@@ -640,6 +643,7 @@ Flow save_in_place() {
 }
 
 Flow save_new_file() {
+  plat::CRITICAL_GUARD_T writing;
   RECFILE_T in, out;
   if (!rec_open(input_name, &in)) return STOP_FAILED;
   uint32_t records = rec_count(in);
