@@ -213,20 +213,25 @@ class KilledLoads : public ::testing::Test {
     return by_line;
   }
 
+  // Run `run` of a series: a fresh file (fixed or compressed by turns), loaded until `sig`
+  // ends the loader at a random point, then opened here. The record numbers reported stored.
+  std::vector<int32_t> killed_load(int run, int sig) {
+    make_file(run % 2 ? "STANDARD" : "NONE");
+    std::vector<int32_t> stored = load_and_kill(dir->path(), 1 + long(rng() % 600), sig, int(rng() % 3000));
+    open_here();
+    return stored;
+  }
+
   char cwd[4096] = {};
   std::unique_ptr<TempDir> dir;
   std::string rows = csv();
+  std::mt19937 rng{15};
 };
 
 TEST_F(KilledLoads, SigtermWaitsForTheSaveUnderWay) {
-  std::mt19937 rng(15);
   for (int run = 0; run < 20; ++run) {
-    const char* compression = run % 2 ? "STANDARD" : "NONE";
-    SCOPED_TRACE(std::string("run ") + std::to_string(run) + ", compression " + compression);
-    make_file(compression);
-    std::vector<int32_t> stored =
-        load_and_kill(dir->path(), 1 + long(rng() % 600), SIGTERM, int(rng() % 3000));
-    open_here();
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<int32_t> stored = killed_load(run, SIGTERM);
     EXPECT_EQ(qx::test::verify_file_indexes(1, engine_reader), "");
     std::vector<int32_t> by_line = live_lines();
     for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(by_line[i + 1], stored[i]) << "line " << i + 1;
@@ -238,14 +243,10 @@ TEST_F(KilledLoads, SigtermWaitsForTheSaveUnderWay) {
 }
 
 TEST_F(KilledLoads, SigkillLosesNoStoredKey) {
-  std::mt19937 rng(16);
+  rng.seed(16);
   for (int run = 0; run < 20; ++run) {
-    const char* compression = run % 2 ? "STANDARD" : "NONE";
-    SCOPED_TRACE(std::string("run ") + std::to_string(run) + ", compression " + compression);
-    make_file(compression);
-    std::vector<int32_t> stored =
-        load_and_kill(dir->path(), 1 + long(rng() % 600), SIGKILL, int(rng() % 3000));
-    open_here();
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<int32_t> stored = killed_load(run, SIGKILL);
     qx::FCB_T* f = qx::open_file_block(1);
     for (size_t i = 0; i < stored.size(); ++i) {
       qx::fcb_set_current_record(f, stored[i]);
