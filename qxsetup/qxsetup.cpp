@@ -114,13 +114,16 @@ int replace_file(const std::string& target, const std::string& image) {
   std::string temporary = resolved + ".new";
   plat::CRITICAL_GUARD_T replacing;
   ops.unlink(temporary.c_str());
-  int h = ops.open(temporary.c_str(), plat::OPEN_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE,
+  // While it is written the new file is private; then it takes the old file's mode.
+  const bool replaces = ops.kind(resolved.c_str()) == plat::KIND_REGULAR;
+  int h = ops.open(temporary.c_str(),
+                   plat::OPEN_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
+                       (replaces ? plat::OPEN_PRIVATE : 0u),
                    nullptr);
   if (h < 0) return 0;
   bool ok = ops.write_at(h, image.data(), image.size(), 0) == int64_t(image.size()) &&
             ops.commit(h) == 0;
-  if (ok && ops.kind(resolved.c_str()) == plat::KIND_REGULAR)
-    ops.copy_mode(resolved.c_str(), h);  // a mode that cannot be given keeps the default
+  if (ok && replaces) ops.copy_mode(resolved.c_str(), h);  // when it fails the file stays private
   ok = ops.close(h) == 0 && ok;
   if (ok) ok = ops.rename(temporary.c_str(), resolved.c_str()) == 0;
   if (!ok) ops.unlink(temporary.c_str());

@@ -1,6 +1,8 @@
 // QXSETUP for real in a pseudo-terminal: it lists the terminals of a termlist.cfg, saves the
 // chosen one into record 0 and filelist.cfg, leaves everything alone on abort, prints the
 // settings into a file, and saves into HOME a copy of a termlist.cfg found elsewhere.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -74,7 +76,12 @@ struct SETUP_RUN_T {
 TEST(QxsetupPty, ChoosingAnEntryAndSaving) {
   SETUP_RUN_T r;
   r.home.write("termlist.cfg", fixture());
+  ASSERT_EQ(chmod(r.home.file("termlist.cfg").c_str(), 0640), 0);
   EXPECT_EQ(r.start("2\r6\r", r.home.path()), 0) << r.p.screen_text();
+  // The replaced file keeps its permission bits.
+  struct stat st;
+  ASSERT_EQ(stat(r.home.file("termlist.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   std::string saved = r.home.read("termlist.cfg");
   std::string original = fixture();
   ASSERT_EQ(saved.size(), original.size());
