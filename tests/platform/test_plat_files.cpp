@@ -1,10 +1,12 @@
 // The file seam: DOS names onto the Linux tree, shared open descriptions, locks, listings,
 // and the in-memory fake that unit tests install in its place.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -206,3 +208,42 @@ TEST(PlatFiles, ClosedStandardDescriptorsNeverReceiveAFile) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+namespace {
+TEST(PlatFiles, NamesTooLongForLinux) {
+  TempDir t;
+  const FILE_OPS_T& f = file_ops();
+  std::string component(NAME_MAX + 1, 'n');
+  for (const std::string& name : {t.path() + "/" + component, t.path() + "/" + component + "/x",
+                                  t.path() + "/missing/" + component,
+                                  t.path() + "/" + std::string(PATH_MAX, 'p')}) {
+    EXPECT_EQ(f.open(name.c_str(), OPEN_READ, nullptr), -ENAMETOOLONG) << name.size();
+    EXPECT_EQ(f.open(name.c_str(), OPEN_READ_WRITE | OPEN_CREATE, nullptr), -ENAMETOOLONG);
+  }
+  // The longest component Linux allows is an ordinary name.
+  std::string longest = t.path() + "/" + std::string(NAME_MAX, 'n');
+  int h = f.open(longest.c_str(), OPEN_READ_WRITE | OPEN_CREATE, nullptr);
+  EXPECT_GE(h, 0);
+  f.close(h);
+}
+
+TEST(PlatFiles, ANewFileTakesTheModeOfTheOneItReplaces) {
+  TempDir t;
+  t.write("old", "old");
+  const FILE_OPS_T& f = file_ops();
+  for (mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0755), mode_t(0600)}) {
+    ASSERT_EQ(chmod(t.file("old").c_str(), mode), 0);
+    unlink(t.file("new").c_str());
+    int h = f.open(t.file("new").c_str(), OPEN_READ_WRITE | OPEN_CREATE | OPEN_EXCLUSIVE, nullptr);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(f.copy_mode(t.file("old").c_str(), h), 0);
+    f.close(h);
+    struct stat st;
+    ASSERT_EQ(stat(t.file("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  int h = f.open(t.file("new").c_str(), OPEN_READ, nullptr);
+  EXPECT_EQ(f.copy_mode(t.file("none").c_str(), h), -ENOENT);
+  f.close(h);
+}
+}  // namespace
