@@ -17,6 +17,7 @@
 #include "lib/rdini.h"
 #include "lib/screen.h"
 #include "lib/termlist.h"
+#include "platform/envtab.h"
 #include "runtime/interp.h"
 #include "runtime/runloop.h"
 
@@ -335,7 +336,7 @@ void load_program() {
   // 3: the default program.
   prog.loading_default = 0;
   if (std::strcmp(word, ".") <= 0) {
-    const char* menu = std::getenv("QXMENU");
+    const char* menu = plat::get_env("QXMENU");
     std::snprintf(word, NAME_LIMIT + 1, "%s", menu ? menu : "MENU");
     prog.loading_default = 1;
   }
