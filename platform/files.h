@@ -39,7 +39,8 @@ struct FILE_OPS_T {
   // Resolves `name` and opens it. A request for writing that the file refuses (write-protected
   // file or medium) falls back to reading only and sets *read_only (may be null) to 1, else 0.
   // Returns a handle >= 0, or -errno: -ENOENT no such file, -ENOTDIR a directory in the path
-  // is missing (DOS "path not found"), -EACCES access denied, -EMFILE/-ENFILE no descriptor
+  // is missing (DOS "path not found"), -ENAMETOOLONG a name or one of its components longer
+  // than Linux allows, -EACCES access denied, -EMFILE/-ENFILE no descriptor
   // left, -EEXIST for an exclusive create of an existing name, -ENXIO a device that cannot be
   // opened here. A file already open in this process is opened on the same open description,
   // so that its byte-range locks are shared, never fought over.
@@ -90,6 +91,11 @@ struct FILE_OPS_T {
   // The Linux path that `name` resolves to (for a file that does not exist yet, the path it
   // would be created under). 0 or -errno.
   int (*resolve)(const char* name, std::string* path);
+
+  // Gives the open file `handle` the permission bits of the file `like` and its group where
+  // this process may set it (a file that replaces `like` keeps what `like` had). 0 or -errno
+  // (-ENOENT when `like` does not exist).
+  int (*copy_mode)(const char* like, int handle);
 };
 
 // The table in use (the Linux one unless a test installed another).

@@ -247,10 +247,16 @@ static int fake_resolve(const char* name, std::string* path) {
   return 0;
 }
 
+// The fake keeps no permission bits: a file that exists lends its "mode" successfully.
+static int fake_copy_mode(const char* like, int h) {
+  if (!fake_impl || !fake_impl->handle(h)) return -EBADF;
+  return fake_impl->files.count(normal_key(like)) ? 0 : -ENOENT;
+}
+
 FakeFiles::FakeFiles() : impl_(new Impl) {
   impl_->table = {fake_open,   fake_read_at, fake_write_at, fake_size,     fake_truncate,
                   fake_commit, fake_close,   fake_lock,     fake_unlink,   fake_rename,
-                  fake_kind,   fake_list_dir, fake_same_file, fake_resolve};
+                  fake_kind,   fake_list_dir, fake_same_file, fake_resolve, fake_copy_mode};
 }
 
 FakeFiles::~FakeFiles() {

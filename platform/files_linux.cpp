@@ -2,6 +2,7 @@
 // open-file-description byte-range locks, and directory listings with DOS wildcards.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/envtab.h"
 #include "platform/files.h"
 
 namespace qx::plat {
@@ -80,7 +82,7 @@ int map_drive_and_separators(const char* name, std::string* out) {
       ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
     char var[] = "QXDRIVE_X";
     var[8] = char(s[0] & ~0x20);
-    const char* root = std::getenv(var);
+    const char* root = get_env(var);
     if (!root || !*root) return -ENOTDIR;
     std::string rest = s.substr(2);
     while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
@@ -90,10 +92,25 @@ int map_drive_and_separators(const char* name, std::string* out) {
   return 0;
 }
 
+// -ENAMETOOLONG when the name, or one of its components, is longer than Linux allows; a
+// missing directory must not be reported for a name that could never exist.
+int check_name_length(const std::string& s) {
+  if (s.size() >= PATH_MAX) return -ENAMETOOLONG;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    if (end - start > NAME_MAX) return -ENAMETOOLONG;
+    start = end + 1;
+  }
+  return 0;
+}
+
 int resolve_name(const char* name, std::string* path) {
   if (!name || !*name) return -ENOENT;
   std::string s;
   if (int rc = map_drive_and_separators(name, &s); rc < 0) return rc;
+  if (int rc = check_name_length(s); rc < 0) return rc;
   if (exists(s)) {
     *path = s;
     return 0;
@@ -316,10 +333,21 @@ int linux_same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int linux_copy_mode(const char* like, int handle) {
+  std::string path;
+  if (int rc = resolve_name(like, &path); rc < 0) return rc;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -errno;
+  // The group first: setting it may clear the set-group-ID bit, which the mode then restores.
+  // A group this process may not give is left as it is.
+  if (fchown(handle, uid_t(-1), st.st_gid) != 0 && errno != EPERM) return -errno;
+  return fchmod(handle, st.st_mode & 07777) == 0 ? 0 : -errno;
+}
+
 const FILE_OPS_T linux_table = {
     linux_open,   linux_read_at, linux_write_at, linux_size,     linux_truncate,
     linux_commit, linux_close,   linux_lock,     linux_unlink,   linux_rename,
-    linux_kind,   linux_list_dir, linux_same_file, resolve_name,
+    linux_kind,   linux_list_dir, linux_same_file, resolve_name, linux_copy_mode,
 };
 
 const FILE_OPS_T* current_table = &linux_table;

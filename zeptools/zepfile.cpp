@@ -25,13 +25,12 @@ bool rec_open(const std::string& name, RECFILE_T* f) {
   return true;
 }
 
-bool rec_create(const std::string& name, RECFILE_T* f) {
+bool rec_create(const std::string& name, RECFILE_T* f, const std::string& like) {
   if (!rec_delete(name)) return false;
   int h = file_ops().open(name.c_str(),
-                          plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
-                              plat::OPEN_PRIVATE,
-                          nullptr);
+                          plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE, nullptr);
   if (h < 0) return false;
+  if (!like.empty()) file_ops().copy_mode(like.c_str(), h);  // else the default mode stays
   f->handle = h;
   f->size = 0;
   f->read_only = false;

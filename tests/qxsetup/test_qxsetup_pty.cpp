@@ -128,3 +128,39 @@ TEST(QxsetupPty, NoTermlist) {
   p.send("x");
   EXPECT_EQ(p.wait_exit(), 0);
 }
+
+// With the PC console installed the dialogue runs on the alternate screen; a save that fails
+// (here at the file-size limit) leaves its message on the normal screen, the terminal as it
+// was, no half-written file, and exit code 1.
+TEST(QxsetupPty, AFailedSaveStaysReadable) {
+  TempDir home;
+  std::string demo = std::string(std::getenv("QX_BUILD")) + "/qxdemo/termlist.cfg";
+  FILE* in = std::fopen(demo.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string image;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) image.append(buf, n);
+  std::fclose(in);
+  ASSERT_GT(image.size(), 2048u);
+  home.write("termlist.cfg", image);
+  PtyProgram p;
+  p.use_alternate_screen();
+  p.limit_file_size(1024);
+  ASSERT_TRUE(p.start({qxsetup()}, {"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path()},
+                      home.path()));
+  ASSERT_TRUE(p.wait_for_text("Select choice:")) << p.screen_text();
+  for (const char* k : {"1", "\r", "6", "\r"}) {
+    p.send(k);
+    p.settle(20, 200);
+  }
+  EXPECT_EQ(p.wait_exit(), 1) << p.screen_text();
+  p.settle(50, 500);
+  EXPECT_NE(p.screen_text().find("The settings could not be saved in termlist.cfg."), std::string::npos)
+      << p.screen_text();
+  EXPECT_EQ(p.screen_text().find("Select choice"), std::string::npos) << p.screen_text();
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(qx::test::same_terminal_modes(p.initial_settings(), now));
+  EXPECT_FALSE(home.exists("termlist.cfg.new"));
+  EXPECT_EQ(home.read("termlist.cfg"), image);
+}

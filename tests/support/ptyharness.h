@@ -28,6 +28,13 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
+  // Before start: the screen keeps a normal and an alternate screen as xterm does (without it
+  // the alternate-screen codes are ignored and there is one screen).
+  void use_alternate_screen();
+  // Before start: the program may write files of at most `bytes` bytes (ulimit -f); going
+  // past the limit sends it SIGXFSZ unless it ignores that signal.
+  void limit_file_size(long bytes) { file_size_limit_ = bytes; }
+
   // Starts argv[0] (a path) with `env` ("NAME=value" entries; PATH and TERM=xterm are added
   // unless given) in `cwd`. False when the pty or the process cannot be made.
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -78,6 +85,7 @@ class PtyProgram {
   int status_ = -1;
   bool exited_ = false;
   bool cursor_visible_ = true;
+  long file_size_limit_ = -1;
   std::string output_;
   struct termios initial_ {};
   VTerm* vt_ = nullptr;
