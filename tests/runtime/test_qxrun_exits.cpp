@@ -65,7 +65,8 @@ TEST(QxrunExits, SettingsThatAreNoRegularFileAreMissing) {
     ASSERT_TRUE(p.start({qxrun()},
                         {"HOME=" + t.path(), "XDG_RUNTIME_DIR=" + t.path(), "QXINI=" + ini},
                         t.path()));
-    EXPECT_EQ(p.wait_exit(5000), 0) << ini;
+    // No settings file, no default program: the run loop ends with the exit value -1.
+    EXPECT_EQ(p.wait_exit(5000), 223) << ini;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << ini;
   }
 }
