@@ -2,6 +2,7 @@
 // modules fill stay null (the instruction does nothing) until their module is linked in here.
 #include "runtime/cmdloop.h"
 #include "runtime/commands.h"
+#include "runtime/strgrp.h"
 
 namespace qx {
 
@@ -15,7 +16,7 @@ COMMAND_HANDLER command_groups[COMMAND_GROUPS] = {
     exec_file_command,     // 6   384-447     open and close database files
     nullptr,               // 7   448-511     windows
     nullptr,               // 8   512-575     report output
-    nullptr,               // 9   576-639     strings
+    exec_string_command,   // 9   576-639     strings
     nullptr,               // 10  640-703     data entry
     nullptr,               // 11  704-767     operating system
     nullptr,               // 12  768-831     file list
