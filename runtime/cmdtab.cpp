@@ -3,6 +3,7 @@
 #include "runtime/cmdloop.h"
 #include "runtime/commands.h"
 #include "runtime/strgrp.h"
+#include "runtime/sysgrp.h"
 
 namespace qx {
 
@@ -18,7 +19,7 @@ COMMAND_HANDLER command_groups[COMMAND_GROUPS] = {
     nullptr,               // 8   512-575     report output
     exec_string_command,   // 9   576-639     strings
     nullptr,               // 10  640-703     data entry
-    nullptr,               // 11  704-767     operating system
+    exec_system_command,   // 11  704-767     operating system
     nullptr,               // 12  768-831     file list
     nullptr,               // 13  832-895     file attributes
     nullptr,               // 14  896-959     graphics
