@@ -1,5 +1,6 @@
 // The command-group table: one handler per group of 64 command words. The groups that later
 // modules fill stay null (the instruction does nothing) until their module is linked in here.
+#include "runtime/changrp.h"
 #include "runtime/cmdloop.h"
 #include "runtime/commands.h"
 #include "runtime/strgrp.h"
@@ -12,7 +13,7 @@ COMMAND_HANDLER command_groups[COMMAND_GROUPS] = {
     exec_control_command,  // 1    64-127     control commands
     exec_move_command,     // 2   128-191     moves
     nullptr,               // 3   192-255     database commands
-    nullptr,               // 4   256-319     channels
+    exec_channel_command,  // 4   256-319     channels
     nullptr,               // 5   320-383     screen and keyboard
     exec_file_command,     // 6   384-447     open and close database files
     nullptr,               // 7   448-511     windows
