@@ -32,6 +32,12 @@ struct RUNTIME_HOOKS_T {
   // The key number of a waiting key, 0 when none; never waits. Null: the console poll
   // translated to a key number.
   int (*poll_key_event)();
+  // Waits for the next key and returns its key number. Null: the keyboard layer's key read
+  // translated to a key number.
+  int (*get_key_event)();
+  // Copies the class colours of the settings into the class table (after the settings file
+  // was read again). Null: nothing.
+  void (*apply_class_colours)();
 
   // ---- expressions ----
   // Creates the evaluation stack (start-up). Null: nothing.
@@ -80,5 +86,6 @@ void ui_startup();
 void create_desktop();
 void ui_shutdown();
 int poll_key_event();
+int get_key_event();
 
 }  // namespace qx
