@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "lib/bytes.h"
 #include "lib/dmdsetup.h"
@@ -17,6 +18,7 @@
 #include "lib/rdini.h"
 #include "lib/screen.h"
 #include "lib/termlist.h"
+#include "runtime/entry.h"
 #include "runtime/interp.h"
 #include "runtime/runloop.h"
 
@@ -224,6 +226,7 @@ uint32_t image_buffer_size() {
 void place_windows() {
   uint32_t offset = 0;
   const uint8_t fill = terminal.fill_char;
+  std::vector<uint8_t> placed(size_t(prog.window_count) + 1, 0);
   for (int p = 1; p <= prog.page_count; ++p) {
     uint8_t* r = page_record(p);
     int first = get_le16(r + PG_FIRST_WINDOW), last = get_le16(r + PG_LAST_WINDOW);
@@ -252,6 +255,7 @@ void place_windows() {
           return;
         }
         put_le16(wr + WN_SLOT, uint16_t(offset + at));
+        placed[size_t(w)] = 1;
         std::memset(prog.image + offset + at, fill, n);
         at += n;
         ++w;
@@ -268,9 +272,18 @@ void place_windows() {
         return;
       }
       put_le16(wr + WN_SLOT, uint16_t(offset));
+      placed[size_t(w)] = 1;
       std::memset(prog.image + offset, fill, n);
       offset += n;
     }
+  }
+  // A window that no page gave a slot has none: length 0 on no page, so that nothing reads
+  // or writes the image buffer at the slot word the file holds.
+  for (int w = 1; w <= prog.window_count; ++w) {
+    if (placed[size_t(w)]) continue;
+    uint8_t* wr = window_record(w);
+    wr[WN_LENGTH] = 0;
+    wr[WN_PAGE] = 0;
   }
 }
 
@@ -312,6 +325,7 @@ void close_program_file() {
 void load_program() {
   // 1-2: the program's variables and blocks empty, the registers at their start.
   std::memset(intvar, 0, sizeof(int32_t) * 80);
+  entry_state = ENTRY_STATE_T{};
   prog.page_table = prog.window_table = prog.data = prog.arglist = prog.image = nullptr;
   prog.code = nullptr;
   prog.image_size = prog.data_size = prog.arglist_size = 0;

@@ -4,9 +4,12 @@
 // (class 12), the IMAGE device and nested runs. Each hook is a plain function pointer that
 // its module sets once at start-up; a null hook has the least behaviour described with it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qx {
+
+struct WRAP_WINDOW_T;  // a wrap-window record of the report output
 
 struct RUNTIME_HOOKS_T {
   // ---- the object system ----
@@ -38,6 +41,18 @@ struct RUNTIME_HOOKS_T {
   // Copies the class colours of the settings into the class table (after the settings file
   // was read again). Null: nothing.
   void (*apply_class_colours)();
+  // Waits for the next input event and returns its key number (command 453). Null: the field
+  // editor's key reader (edit_key_reader).
+  int (*wait_input_event)();
+  // Saves the object system's state and leaves a fresh one for a nested program; null when
+  // the record cannot be made (error 10). Null hook: the text-window state and the current
+  // text window are saved.
+  void* (*save_ui_state)();
+  // Puts back a state that save_ui_state made and frees its record.
+  void (*restore_ui_state)(void* record);
+  // Repaints the shown objects' screen images after window input handled an error. Null:
+  // nothing.
+  void (*restore_screen_image)();
 
   // ---- expressions ----
   // Creates the evaluation stack (start-up). Null: nothing.
@@ -53,6 +68,15 @@ struct RUNTIME_HOOKS_T {
   // Runs the user function at `label`; returns the result (a pointer to valstr for a string,
   // the integer for an integer, else 0). Null: 0.
   intptr_t (*call_user_function)(int32_t label);
+  // The evaluation stack's reservation for a method call from inside an expression: reserves
+  // n bytes (rounded up to 4) and returns the former depth in words, or -1 when there is no
+  // room; the address of a word; the depth set back. Null: no room (error 57).
+  int32_t (*eval_stack_reserve)(size_t n);
+  uint8_t* (*eval_stack_slot)(int32_t word);
+  void (*eval_stack_set_depth)(int32_t words);
+  // The expression machine's code-pointer variable (registered anew for a nested program,
+  // whose expressions use it too). Null: none.
+  void** (*eval_code_pointer)();
 
   // ---- windows (storage classes 3, 4 and 13) ----
   // Loads window w's text into valstr (trailing blanks and fill characters cut).
@@ -78,6 +102,9 @@ struct RUNTIME_HOOKS_T {
   // Command 73: a nested run of `program` (the text in altstr, cut to 255) in `mode`.
   // Null: nothing is run.
   void (*run_subprogram)(const char* program, int mode);
+  // Frees the wrap-window records (and closes their channels) of a list that a nested program
+  // left behind. Null: nothing.
+  void (*free_wrap_windows)(WRAP_WINDOW_T* head);
 };
 extern RUNTIME_HOOKS_T runtime_hooks;
 

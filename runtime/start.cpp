@@ -14,6 +14,7 @@
 #include "lib/textwin.h"
 #include "runtime/argstack.h"
 #include "runtime/chantab.h"
+#include "runtime/formdp.h"
 #include "runtime/interp.h"
 #include "runtime/rthooks.h"
 #include "runtime/runloop.h"
@@ -75,6 +76,7 @@ void runtime_start() {
   std::memcpy(command_line, joined_arguments, COMMAND_LINE_SIZE);
   command_line[COMMAND_LINE_SIZE - 1] = '\0';
 
+  install_window_hooks();
   register_dbms_device();
   if (runtime_hooks.register_image_device) runtime_hooks.register_image_device();
   register_dir_device();

@@ -71,6 +71,13 @@ PROGRAM_RUN_T QxrunInstallation::run(const std::vector<std::string>& args,
   return run_program(argv, dir(), options);
 }
 
+bool QxrunInstallation::start_in(PtyProgram& pty, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env) const {
+  std::vector<std::string> argv = {program_path("qxrun")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return pty.start(argv, environment(env), dir());
+}
+
 std::vector<int> QxrunInstallation::mailbox() const {
   std::vector<int> words;
   std::string folder = runtime_.path() + "/qx";

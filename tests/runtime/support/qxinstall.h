@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ptyharness.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 
@@ -34,6 +35,10 @@ class QxrunInstallation {
 
   // The environment of the runs (for a run in a terminal).
   std::vector<std::string> environment(const std::vector<std::string>& env = {}) const;
+
+  // Starts qxrun with `args` in the installation on the pseudo-terminal `pty`.
+  bool start_in(PtyProgram& pty, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) const;
 
  private:
   TempDir dir_, runtime_;
