@@ -4,6 +4,8 @@
 #include "runtime/cmdloop.h"
 #include "runtime/commands.h"
 #include "runtime/entry.h"
+#include "runtime/printgrp.h"
+#include "runtime/scrgrp.h"
 #include "runtime/strgrp.h"
 #include "runtime/sysgrp.h"
 #include "runtime/wincmd.h"
@@ -16,10 +18,10 @@ COMMAND_HANDLER command_groups[COMMAND_GROUPS] = {
     exec_move_command,     // 2   128-191     moves
     nullptr,               // 3   192-255     database commands
     exec_channel_command,  // 4   256-319     channels
-    nullptr,               // 5   320-383     screen and keyboard
+    exec_screen_command,   // 5   320-383     screen and keyboard
     exec_file_command,     // 6   384-447     open and close database files
     exec_window_command,   // 7   448-511     windows
-    nullptr,               // 8   512-575     report output
+    exec_output_command,   // 8   512-575     report output
     exec_string_command,   // 9   576-639     strings
     exec_entry_group,      // 10  640-703     data entry
     exec_system_command,   // 11  704-767     operating system

@@ -16,6 +16,7 @@
 #include "runtime/chantab.h"
 #include "runtime/formdp.h"
 #include "runtime/interp.h"
+#include "runtime/printgrp.h"
 #include "runtime/rthooks.h"
 #include "runtime/runloop.h"
 
@@ -77,6 +78,7 @@ void runtime_start() {
   command_line[COMMAND_LINE_SIZE - 1] = '\0';
 
   install_window_hooks();
+  install_report_hooks();
   register_dbms_device();
   if (runtime_hooks.register_image_device) runtime_hooks.register_image_device();
   register_dir_device();
