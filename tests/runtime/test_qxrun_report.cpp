@@ -118,5 +118,71 @@ TEST(QxrunReport, PagesPrintedAndReadThroughImage) {
   EXPECT_EQ(words(inst), (std::vector<int>{29, 0}));
 }
 
+// Report windows: 1.005 in a window of two decimals, three times, adds 1.00 three times (the
+// value as printed); a zero in a window that shows nothing for zero adds nothing; a total
+// whose place lies outside the data area is error 35 and written nowhere; a break level
+// outside 0..20 is error 44.
+TEST(QxrunReport, WindowsAndTotals) {
+  QxrunInstallation inst;
+  inst.add_program("P",
+                   "program P\n"
+                   "errorlabel @err\n"
+                   "number T 0\nnumber V 1.005\nnumber Z 0\n"
+                   "page W disk lines 1\n|[________][______][_____][____]\n"
+                   "window A num 2 total $T\nwindow B num 2 blankzero total $T\n"
+                   "window C num 2 kind 1 data 30000\nwindow E text upper\nendpage\n"
+                   "cmd 257 \"out.txt\"\n"
+                   "cmd 518 $V, #A\ncmd 518 $V, #A\ncmd 518 $V, #A\n"
+                   "cmd 518 $Z, #B\n"
+                   "cmd 518 $V, #C\ncmd 261 %5\n"
+                   "cmd 516 21, $V\ncmd 261 %5\n"
+                   "cmd 517 \"abcdefg\", #E\n"
+                   "cmd 514 *W\ncmd 263\n"
+                   "cmd 518 $T, #A\ncmd 514 *W\ncmd 263\n"
+                   "stop\n"
+                   "@err:\nclearerr\nreturn\n",
+                   true);
+  PROGRAM_RUN_T r = inst.run({"P"});
+  EXPECT_EQ(r.code, 223) << r.out;
+  EXPECT_EQ(inst.files().read("out.txt"),
+            "35\r\n44\r\n[    1.00][      ][ 1.00][ABCD]\r\n[    3.00][      ][ 1.00][ABCD]\r\n");
+}
+
+// Wrap windows: a source of three lines fills its window on three calls and the fourth ends the
+// page's windows (indicator 122, records removed); a window of length 0 still reads its source
+// to its end; a wrap window of another page is left alone.
+TEST(QxrunReport, WrapWindows) {
+  QxrunInstallation inst;
+  inst.files().write("three.txt", "one\ntwo two\nthree\n");
+  inst.files().write("two.txt", "a\nb\n");
+  inst.files().write("other.txt", "kept\n");
+  inst.add_program("P",
+                   "program P\n"
+                   "page N disk lines 1\n|<________>\nwindow NW text\nwindow NZ text len 0\nendpage\n"
+                   "page O disk lines 1\n|<____>\nwindow OW text\nendpage\n"
+                   "cmd 257 \"out.txt\"\n"
+                   "cmd 521 \"three.txt\", #NW\n"
+                   "cmd 521 \"two.txt\", #NZ\n"
+                   "cmd 521 \"other.txt\", #OW\n"
+                   "@more:\n"
+                   "cmd 522 *N\n"
+                   "goto @done if 122\n"
+                   "inc %125, 0\n"
+                   "cmd 514 *N\ncmd 263\n"
+                   "goto @more\n"
+                   "@done:\n"
+                   "cmd 522 *N\n"         // nothing left for page N
+                   "inc %126, 0 if 122\n"
+                   "cmd 522 *O\n"
+                   "inc %126, 0 if !122\n"
+                   "cmd 514 *O\ncmd 263\n"
+                   "stop\n",
+                   true);
+  PROGRAM_RUN_T r = inst.run({"P"});
+  EXPECT_EQ(r.code, 223) << r.out;
+  EXPECT_EQ(inst.files().read("out.txt"), "<one     >\r\n<two two >\r\n<three   >\r\n<kept>\r\n");
+  EXPECT_EQ(words(inst), (std::vector<int>{3, 2}));
+}
+
 }  // namespace
 }  // namespace qx::test
