@@ -60,7 +60,7 @@ TEST_F(ScreenGroup, Attributes) {
       {0x00010007, false, 1, false, 2, 0x00030001},    // kept: colour and attribute stay
       {0x00060005, false, 5, true, 5, 0x00060005},     // forced on
       {0x00020005, true, 5, false, 5, 0x00020005},     // forced off
-      {0x00050009, true, 9, true, 9, 0x00060009},      // bit 18 alone changes nothing
+      {0x00040009, true, 9, true, 9, 0x00060009},      // bit 18 alone changes nothing
       {0x00070000, false, 1, true, 2, 0x00070001},     // forced on, attribute kept
       {int32_t(0xFFF8FFFF), false, -1, false, 0xFFFF, 0x0002FFFF},
   };
