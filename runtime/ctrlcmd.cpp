@@ -80,11 +80,8 @@ void cmd_run_program() {
   cut_valstr_255();
   std::memcpy(altstr, valstr, size_t(valstr_length) + 1);
   altstr_length = valstr_length;
-  int32_t mode = [] {
-    load_operand_as(cmdregs.op2, VT_INTEGER);
-    return acc.integer;
-  }();
-  if (runtime_hooks.run_subprogram) runtime_hooks.run_subprogram(altstr, mode);
+  load_operand_as(cmdregs.op2, VT_INTEGER);
+  if (runtime_hooks.run_subprogram) runtime_hooks.run_subprogram(altstr, acc.integer);
 }
 
 void cmd_set_option() { interp.option_word |= uint32_t(1) << (operand1_integer() & 31); }

@@ -157,7 +157,7 @@ void cmd_find() {
   if (entry_find_allowed()) entry_find(operand1_integer(), false, 0);
 }
 void cmd_find_related() {
-  if (entry_find_allowed()) entry_find(FIND_EQ, true, intvar[IV_OTHER_FILE]);
+  if (entry_find_allowed()) entry_find(operand1_integer(), true, intvar[IV_OTHER_FILE]);
 }
 void cmd_display_block() { display_entry_block(); }
 void cmd_clear_block() { clear_entry_windows(); }
@@ -169,7 +169,7 @@ void cmd_back_enterable() { back_to_enterable_field(); }
 const COMMAND_HANDLER entry_group_commands[] = {
     cmd_move_windows,     // 640 move windows into fields (file or 0)
     cmd_find,             // 641 entry find, mode
-    cmd_find_related,     // 642 entry find along a relation from variable 8
+    cmd_find_related,     // 642 entry find along a relation from variable 8, mode
     cmd_display_block,    // 643 display the block's fields
     cmd_clear_block,      // 644 clear the block's windows
     cmd_skip_on,          // 645 skip flag on

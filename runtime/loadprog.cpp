@@ -20,6 +20,7 @@
 #include "lib/termlist.h"
 #include "runtime/entry.h"
 #include "runtime/interp.h"
+#include "runtime/loadcode.h"
 #include "runtime/runloop.h"
 
 namespace qx {
@@ -291,6 +292,7 @@ void free_program() {
   for (void*& b : prog.report_break) mem_free(&b);
   if (prog.code) free_virtual_array(prog.code);
   prog.code = nullptr;
+  close_loaded_code_file();
   if (prog.arglist != prog.data) mem_free(&prog.arglist);
   prog.arglist = nullptr;
   mem_free(&prog.data);

@@ -9,6 +9,7 @@ namespace qx {
 
 struct WRAP_WINDOW_T;     // a wrap-window record of the report output
 struct CONSTRAINT_SET_T;  // a constraint set of the database commands
+struct TEXT_WINDOW_T;
 
 // The report output's wrap-window list (head and tail) and the database commands' constraint
 // sets (the current one and the list head). A nested run keeps them in its state record: the
@@ -19,6 +20,11 @@ extern WRAP_WINDOW_T* wrap_list_head;
 extern WRAP_WINDOW_T* wrap_list_tail;
 extern CONSTRAINT_SET_T* current_constraint_set;
 extern CONSTRAINT_SET_T* constraint_set_list;
+
+// The text window that was current when the innermost nested run saved the user-interface
+// state (command 331 raises the child's windows to just above it); null outside a nested run
+// and while the object system keeps the state itself.
+extern TEXT_WINDOW_T* nested_run_window;
 
 // Runs `program` (a program name and its arguments, at most 255 characters) nested with the
 // chain options `mode` (bits 0-1 files: 3 shares the parent's, 0 gives the child an empty file

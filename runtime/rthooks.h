@@ -4,7 +4,6 @@
 // (class 12), the IMAGE device and nested runs. Each hook is a plain function pointer that
 // its module sets once at start-up; a null hook has the least behaviour described with it.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 namespace qx {
@@ -68,15 +67,6 @@ struct RUNTIME_HOOKS_T {
   // Runs the user function at `label`; returns the result (a pointer to valstr for a string,
   // the integer for an integer, else 0). Null: 0.
   intptr_t (*call_user_function)(int32_t label);
-  // The evaluation stack's reservation for a method call from inside an expression: reserves
-  // n bytes (rounded up to 4) and returns the former depth in words, or -1 when there is no
-  // room; the address of a word; the depth set back. Null: no room (error 57).
-  int32_t (*eval_stack_reserve)(size_t n);
-  uint8_t* (*eval_stack_slot)(int32_t word);
-  void (*eval_stack_set_depth)(int32_t words);
-  // The expression machine's code-pointer variable (registered anew for a nested program,
-  // whose expressions use it too). Null: none.
-  void** (*eval_code_pointer)();
 
   // ---- windows (storage classes 3, 4 and 13) ----
   // Loads window w's text into valstr (trailing blanks and fill characters cut).

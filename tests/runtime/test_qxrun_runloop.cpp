@@ -3,10 +3,14 @@
 // the output, the exit code and the mailbox (variables 125 and 126 at the end of the run).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/runtime/support/qxinstall.h"
+#include "tests/support/ptyharness.h"
 
 namespace qx::test {
 namespace {
@@ -165,6 +169,34 @@ TEST(QxrunRunLoop, WindowsPastTheCount) {
     PROGRAM_RUN_T r = inst.run({"P"});
     EXPECT_EQ(r.code, 223);
     EXPECT_NE(r.out.find(k.messages), std::string::npos) << plain_text(r.out);
+  }
+}
+
+// The demo installation in a terminal with a fresh mailbox: a missing program shows error 31
+// with its name and ends the run with 223; the demo's own start program takes a name and ends
+// alike.
+TEST(QxrunRunLoop, DemoInATerminal) {
+  std::string demo = std::string(std::getenv("QX_BUILD")) + "/qxdemo";
+  for (const char* word : {"NOPE", ""}) {
+    TempDir runtime;
+    chmod(runtime.path().c_str(), 0700);
+    PtyProgram p;
+    std::vector<std::string> argv = {program_path("qxrun")};
+    if (*word) argv.push_back(word);
+    ASSERT_TRUE(p.start(argv, {"HOME=" + demo, "XDG_RUNTIME_DIR=" + runtime.path()}, demo));
+    if (!*word) {
+      // The greeting waits in its name window until Enter.
+      EXPECT_TRUE(p.wait_for_text("Your name:")) << p.screen_text();
+      p.send("Ann\r");
+    }
+    EXPECT_EQ(p.wait_exit(), 223) << word;
+    if (*word) {
+      EXPECT_NE(plain_text(p.output()).find("Program file not found NOPE << STATUS 31 >>"),
+                std::string::npos);
+    }
+    struct termios now;
+    ASSERT_TRUE(p.current_settings(&now));
+    EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
   }
 }
 

@@ -61,8 +61,9 @@ std::vector<std::string> QxrunInstallation::environment(const std::vector<std::s
 }
 
 PROGRAM_RUN_T QxrunInstallation::run(const std::vector<std::string>& args,
-                                     const std::vector<std::string>& env) const {
+                                     const std::vector<std::string>& env, long stack_limit) const {
   RUN_OPTIONS_T options;
+  options.stack_limit = stack_limit;
   options.replace_environment = true;
   options.environment = environment(env);
   options.timeout_ms = 60000;

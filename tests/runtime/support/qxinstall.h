@@ -25,8 +25,9 @@ class QxrunInstallation {
   bool add_program(const std::string& name, const std::string& source, bool unchecked = false);
 
   // Runs qxrun with `args` in the installation (HOME and QXPATH there, the private mailbox,
-  // `env` added), killed after 60 seconds.
-  PROGRAM_RUN_T run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // `env` added), killed after 60 seconds; `stack_limit` > 0 bounds its main stack.
+  PROGRAM_RUN_T run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    long stack_limit = 0) const;
 
   // The five mailbox words, sign-extended; empty when none is stored.
   std::vector<int> mailbox() const;
