@@ -1,9 +1,10 @@
 // The current text window moved back over the window a nested run began with.
 #include "runtime/nestwin.h"
 
-namespace qx {
+#include "lib/textwin.h"
+#include "runtime/nestrun.h"
 
-TEXT_WINDOW_T* nested_run_text_window = nullptr;
+namespace qx {
 
 namespace {
 
@@ -17,7 +18,7 @@ bool in_stack(const TEXT_WINDOW_T* w) {
 
 void restack_nested_text_window() {
   TEXT_WINDOW_T* w = current_text_window();
-  TEXT_WINDOW_T* recorded = nested_run_text_window;
+  TEXT_WINDOW_T* recorded = nested_run_window;
   if (!w || !recorded || w == recorded || !in_stack(w) || !in_stack(recorded)) return;
   if (recorded->above == w) return;
   // Directly below the window above the recorded one is just above the recorded one.

@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/envtab.h"
 #include "runtime/interp.h"
-#include "runtime/nestwin.h"
+#include "runtime/nestrun.h"
 #include "runtime/rthooks.h"
 #include "runtime/scrgrp.h"
 #include "tests/runtime/support/rtfix.h"
@@ -32,7 +32,7 @@ class ScreenGroup : public ::testing::Test {
   }
   void TearDown() override {
     textwin_reset();
-    nested_run_text_window = nullptr;
+    nested_run_window = nullptr;
   }
   void command(uint16_t c, int32_t value) {
     intvar[300] = value;
@@ -95,7 +95,7 @@ TEST_F(ScreenGroup, NestedWindowBack) {
   TEXT_WINDOW_T* child = open_text_window(6, 6, 5, 10, 2, 0);
   TEXT_WINDOW_T* top = open_text_window(8, 8, 3, 10, 2, 0);
   select_text_window(child);
-  nested_run_text_window = parent;
+  nested_run_window = parent;
   command(331, 0);
   EXPECT_EQ(child->below, other);  // outside a nested run
   intvar[IV_NESTING_DEPTH] = 1;
@@ -103,7 +103,7 @@ TEST_F(ScreenGroup, NestedWindowBack) {
   EXPECT_EQ(child->below, parent);
   EXPECT_EQ(other->below, child);
   EXPECT_EQ(textwin.top, top);
-  nested_run_text_window = nullptr;
+  nested_run_window = nullptr;
   select_text_window(top);
   command(331, 0);
   EXPECT_EQ(textwin.top, top);
