@@ -343,7 +343,9 @@ void run_subprogram(const char* program, int mode) {
     open_standard_channels();
   }
 
-  // 4: the program file's pooled record moves aside, so that the child can use its place.
+  // 4: the program file's pooled record moves aside, so that the child can use its place;
+  // it stays open for the parent's page texts.
+  const uint8_t parent_file_open = prog.file_open;
   file_pool_move(&prog.file, program_file);
   file_pool_init_record(&prog.file, "");
   prog.file_open = 0;
@@ -379,6 +381,7 @@ void run_subprogram(const char* program, int mode) {
   // 13 and 14
   restore_program(st);
   file_pool_move(program_file, &prog.file);
+  prog.file_open = parent_file_open;
   refresh_all_files();
   mem_free(&st);
   end_allocation_set(&set);
