@@ -184,5 +184,43 @@ TEST(QxrunReport, WrapWindows) {
   EXPECT_EQ(words(inst), (std::vector<int>{3, 2}));
 }
 
+// A nested program starts with an empty wrap-window list: its own 522 finds nothing of the
+// parent's; the record it opens and leaves is freed at its return, and the parent's list goes
+// on where it was.
+TEST(QxrunReport, WrapWindowsOverANestedRun) {
+  QxrunInstallation inst;
+  inst.files().write("three.txt", "one\ntwo\nthree\n");
+  inst.files().write("kid.txt", "kid\nmore\n");
+  inst.add_program("C",
+                   "program C\n"
+                   "page N disk lines 1\n|<____>\nwindow CW text\nendpage\n"
+                   "cmd 257 \"child.txt\"\n"
+                   "cmd 522 *N\n"
+                   "cmd 261 \"empty\" if 122\n"
+                   "cmd 521 \"kid.txt\", #CW\n"
+                   "cmd 522 *N\n"
+                   "cmd 514 *N\ncmd 263\n"
+                   "stop\n");
+  inst.add_program("P",
+                   "program P\n"
+                   "page N disk lines 1\n|<________>\nwindow NW text\nendpage\n"
+                   "cmd 257 \"out.txt\"\n"
+                   "cmd 521 \"three.txt\", #NW\n"
+                   "cmd 522 *N\n"
+                   "cmd 514 *N\ncmd 263\n"
+                   "run \"C\", 0\n"
+                   "@more:\n"
+                   "cmd 522 *N\n"
+                   "goto @done if 122\n"
+                   "cmd 514 *N\ncmd 263\n"
+                   "goto @more\n"
+                   "@done:\n"
+                   "stop\n");
+  PROGRAM_RUN_T r = inst.run({"P"});
+  EXPECT_EQ(r.code, 223) << r.out;
+  EXPECT_EQ(inst.files().read("out.txt"), "<one     >\r\n<two     >\r\n<three   >\r\n");
+  EXPECT_EQ(inst.files().read("child.txt"), "empty\r\n<kid >\r\n");
+}
+
 }  // namespace
 }  // namespace qx::test

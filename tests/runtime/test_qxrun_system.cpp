@@ -119,5 +119,29 @@ TEST(QxrunSystem, HandOverWithoutACommand) {
   EXPECT_EQ(inst.run({"P"}).code, 5);
 }
 
+// 704 inside a nested run runs the command and comes back, as 716 does, and ends the nested
+// program: its next instruction does not run, the parent goes on.
+TEST(QxrunSystem, HandOverInsideANestedRun) {
+  QxrunInstallation inst;
+  inst.add_program("C",
+                   "program C\n"
+                   "cmd 257 \"child.txt\"\n"
+                   "cmd 261 \"before\"\n"
+                   "cmd 704 \"touch\", \"nested.txt\"\n"
+                   "cmd 261 \"after\"\n"
+                   "stop\n");
+  inst.add_program("P",
+                   "program P\n"
+                   "run \"C\", 0\n"
+                   "inc %125, 0\n"
+                   "move %81, %126\n"
+                   "stop\n");
+  PROGRAM_RUN_T r = inst.run({"P"});
+  EXPECT_EQ(r.code, 223) << r.out;
+  EXPECT_TRUE(inst.files().exists("nested.txt"));
+  EXPECT_EQ(inst.files().read("child.txt"), "before\r\n");
+  EXPECT_EQ(words(inst), (std::vector<int>{1, 0}));
+}
+
 }  // namespace
 }  // namespace qx::test
