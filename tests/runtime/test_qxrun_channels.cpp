@@ -85,5 +85,29 @@ TEST(QxrunChannels, CommandLineWords) {
   EXPECT_EQ(words(inst), (std::vector<int>{'A', 'B'}));
 }
 
+// A user function called from an expression lowers the maximum string length to 256 while
+// altstr holds 1000 characters and STOPs: the caller's altstr comes back cut to the new
+// maximum. With the heap checked at every allocation, the next program's load finds the heap
+// whole, and the maximum stays 256 for it.
+TEST(QxrunChannels, MaximumLoweredInsideAUserFunction) {
+  QxrunInstallation inst;
+  std::string part = "lit.s \"" + std::string(200, 'x') + "\"\n";
+  inst.add_program("P",
+                   "program P\n"
+                   "expr L s\n" + part + part + "append\n" + part + "append\n" + part +
+                       "append\n" + part + "append\noutput.s\nend\n"
+                   "expr F i\n call.i @f\n output.i\nend\n"
+                   "move 0, %127\n"           // the next program runs
+                   "cmd 723 1\n"              // the heap checked at each allocation
+                   "cmd 580 $L, \"y\"\n"     // altstr = the 1000 characters
+                   "move.i $F, %201\n"
+                   "stop\n"
+                   "@f:\ncmd 590 256\nstop\n");
+  inst.add_program("Q", "program Q\nmove 5, %125\ncmd 591 %126\nmove -1, %127\nstop\n");
+  PROGRAM_RUN_T r = inst.run({"P", "Q"});
+  EXPECT_EQ(r.code, 223) << r.out << r.err;
+  EXPECT_EQ(words(inst), (std::vector<int>{5, 256}));
+}
+
 }  // namespace
 }  // namespace qx::test
