@@ -14,12 +14,6 @@
 namespace qx::test {
 namespace {
 
-std::vector<int> words(const QxrunInstallation& inst) {
-  std::vector<int> w = inst.mailbox();
-  if (w.size() != 5) w.assign(5, -999);
-  return {w[1], w[2]};
-}
-
 // Fields of each line joined by "|", one line out per line in; a quoted field keeps its
 // commas, a field longer than its string keeps the string's capacity.
 TEST(QxrunChannels, FieldsToLines) {
@@ -46,7 +40,7 @@ TEST(QxrunChannels, FieldsToLines) {
   EXPECT_EQ(r.code, 223) << r.out;
   EXPECT_EQ(inst.files().read("out.txt"),
             "ab|cd|\r\nx, y|w|\r\n" + std::string(255, 'q') + "|e|\r\nlast|\r\n");
-  EXPECT_EQ(words(inst), (std::vector<int>{4, 0}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{4, 0}));
 }
 
 // "LST:" is the print spooler: a stand-in lp first on PATH (an absolute directory) receives
@@ -82,7 +76,7 @@ TEST(QxrunChannels, CommandLineWords) {
                    "stop\n");
   PROGRAM_RUN_T r = inst.run({"P", "A,B"});
   EXPECT_EQ(r.code, 223) << r.out;
-  EXPECT_EQ(words(inst), (std::vector<int>{'A', 'B'}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{'A', 'B'}));
 }
 
 // A user function called from an expression lowers the maximum string length to 256 while
@@ -106,7 +100,7 @@ TEST(QxrunChannels, MaximumLoweredInsideAUserFunction) {
   inst.add_program("Q", "program Q\nmove 5, %125\ncmd 591 %126\nmove -1, %127\nstop\n");
   PROGRAM_RUN_T r = inst.run({"P", "Q"});
   EXPECT_EQ(r.code, 223) << r.out << r.err;
-  EXPECT_EQ(words(inst), (std::vector<int>{5, 256}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{5, 256}));
 }
 
 }  // namespace

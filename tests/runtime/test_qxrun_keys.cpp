@@ -11,12 +11,6 @@
 namespace qx::test {
 namespace {
 
-std::vector<int> words(const QxrunInstallation& inst) {
-  std::vector<int> w = inst.mailbox();
-  if (w.size() != 5) w.assign(5, -999);
-  return {w[1], w[2]};
-}
-
 // 320 into an integer: a text that is no number leaves an error, which is shown, and the
 // input is asked again; then the value is stored.
 TEST(QxrunKeys, PromptedInputAskedAgain) {
@@ -36,7 +30,7 @@ TEST(QxrunKeys, PromptedInputAskedAgain) {
   pty.settle(2500, 6000);  // the error's pause at the cursor
   pty.send("42\r");
   EXPECT_EQ(pty.wait_exit(), 223) << pty.screen_text();
-  EXPECT_EQ(words(inst), (std::vector<int>{42, 1}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{42, 1}));
 }
 
 // 327 waits for a key: its character into the string and indicator 123; 329 finds none
@@ -61,7 +55,7 @@ TEST(QxrunKeys, KeyReads) {
   ASSERT_TRUE(pty.wait_for_text("K?"));
   pty.send("x");
   EXPECT_EQ(pty.wait_exit(), 223) << pty.screen_text();
-  EXPECT_EQ(words(inst), (std::vector<int>{'x', 3}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{'x', 3}));
 }
 
 // A page end in mode -1 shows the pause text at the cursor and waits for a key, which goes
@@ -85,7 +79,7 @@ TEST(QxrunKeys, PageEndPause) {
   EXPECT_EQ(pty.wait_exit(300), -1);  // still waiting
   pty.send("k");
   EXPECT_EQ(pty.wait_exit(), 223) << pty.screen_text();
-  EXPECT_EQ(words(inst), (std::vector<int>{'k', 1}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{'k', 1}));
   EXPECT_EQ(inst.files().read("out.txt"), "");
 }
 

@@ -20,12 +20,6 @@ std::string file_bytes(const std::string& path) {
   return s.str();
 }
 
-std::vector<int> words(const QxrunInstallation& inst) {
-  std::vector<int> w = inst.mailbox();
-  if (w.size() != 5) w.assign(5, -999);
-  return {w[1], w[2]};
-}
-
 TEST(QxrunReport, OutputEqualsTheGoldenFile) {
   QxrunInstallation inst;
   const std::string source = QX_REPORT_SOURCE_DIR;
@@ -76,7 +70,7 @@ TEST(QxrunReport, PageCheck) {
                           "move ?124, %125\nmove %11, %126\nstop\n");
     PROGRAM_RUN_T r = inst.run({"P"});
     EXPECT_EQ(r.code, 223) << r.out;
-    EXPECT_EQ(words(inst), (std::vector<int>{k.new_page, k.pages}));
+    EXPECT_EQ(inst.words(), (std::vector<int>{k.new_page, k.pages}));
     EXPECT_EQ(inst.files().read("out.txt"), k.written);
   }
 }
@@ -115,7 +109,7 @@ TEST(QxrunReport, PagesPrintedAndReadThroughImage) {
   std::string disk = "Item pen   qty  7\r\nend\r\n";
   EXPECT_EQ(inst.files().read("printed.txt"), resident + disk);
   EXPECT_EQ(inst.files().read("read.txt"), resident + "27\r\n" + disk + "4151\r\n");
-  EXPECT_EQ(words(inst), (std::vector<int>{29, 0}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{29, 0}));
 }
 
 // Report windows: 1.005 in a window of two decimals, three times, adds 1.00 three times (the
@@ -181,7 +175,7 @@ TEST(QxrunReport, WrapWindows) {
   PROGRAM_RUN_T r = inst.run({"P"});
   EXPECT_EQ(r.code, 223) << r.out;
   EXPECT_EQ(inst.files().read("out.txt"), "<one     >\r\n<two two >\r\n<three   >\r\n<kept>\r\n");
-  EXPECT_EQ(words(inst), (std::vector<int>{3, 2}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{3, 2}));
 }
 
 // A nested program starts with an empty wrap-window list: its own 522 finds nothing of the

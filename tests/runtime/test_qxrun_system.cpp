@@ -17,13 +17,6 @@
 namespace qx::test {
 namespace {
 
-// Mailbox words 1 and 2 (variables 125 and 126) of the run.
-std::vector<int> words(const QxrunInstallation& inst) {
-  std::vector<int> w = inst.mailbox();
-  if (w.size() != 5) w.assign(5, -999);
-  return {w[1], w[2]};
-}
-
 TEST(QxrunSystem, HostileNamesNeverReachAShell) {
   QxrunInstallation inst;
   inst.files().write("a;touch pwned", "one");
@@ -48,7 +41,7 @@ TEST(QxrunSystem, HostileNamesNeverReachAShell) {
   EXPECT_EQ(inst.files().read("keep.txt"), "kept");
   EXPECT_EQ(inst.files().read("`touch pwned`|x"), "source");
   EXPECT_FALSE(inst.files().exists("src.txt"));
-  EXPECT_EQ(words(inst), (std::vector<int>{0, 1}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{0, 1}));
 }
 
 // 716 of "exit 3" gives 3; a later child finds QXRUN's standard error still on its own pipe,
@@ -66,7 +59,7 @@ TEST(QxrunSystem, RunAndComeBack) {
                    "stop\n");
   PROGRAM_RUN_T r = inst.run({"P"});
   EXPECT_EQ(r.code, 223) << r.out;
-  EXPECT_EQ(words(inst), (std::vector<int>{3, 128 + 15}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{3, 128 + 15}));
   std::string fds = inst.files().read("fds.txt");
   size_t nl = fds.find('\n');
   ASSERT_NE(nl, std::string::npos) << fds;
@@ -99,7 +92,7 @@ TEST(QxrunSystem, HandOver) {
   EXPECT_TRUE(inst.files().exists("handed.txt"));
   EXPECT_EQ(inst.files().read("out.txt"), "record\r\n");
   EXPECT_EQ(inst.mailbox().size(), 5u);
-  EXPECT_EQ(words(inst)[0], 42);
+  EXPECT_EQ(inst.words()[0], 42);
   struct termios now;
   ASSERT_TRUE(p.current_settings(&now));
   EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
@@ -140,7 +133,7 @@ TEST(QxrunSystem, HandOverInsideANestedRun) {
   EXPECT_EQ(r.code, 223) << r.out;
   EXPECT_TRUE(inst.files().exists("nested.txt"));
   EXPECT_EQ(inst.files().read("child.txt"), "before\r\n");
-  EXPECT_EQ(words(inst), (std::vector<int>{1, 0}));
+  EXPECT_EQ(inst.words(), (std::vector<int>{1, 0}));
 }
 
 }  // namespace
