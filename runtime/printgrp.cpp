@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "lib/bcdnum.h"
 #include "lib/bytes.h"
