@@ -123,6 +123,8 @@ enum : int {
   IV_KEY_INDEX = 4,
   IV_ERROR_NUMBER = 5,
   IV_ERROR_LINE = 6,
+  IV_LINE_COUNT = 10,     // report line count (kept per output channel)
+  IV_PAGE_NUMBER = 11,    // report page count (kept per output channel)
   IV_CURRENT_FILE = 15,
   IV_CURRENT_FIELD = 16,
   IV_LAST_ROW = 17,

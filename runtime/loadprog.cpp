@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "lib/bytes.h"
 #include "lib/dmdsetup.h"
@@ -18,7 +19,9 @@
 #include "lib/screen.h"
 #include "lib/termlist.h"
 #include "platform/envtab.h"
+#include "runtime/entry.h"
 #include "runtime/interp.h"
+#include "runtime/loadcode.h"
 #include "runtime/runloop.h"
 
 namespace qx {
@@ -225,6 +228,7 @@ uint32_t image_buffer_size() {
 void place_windows() {
   uint32_t offset = 0;
   const uint8_t fill = terminal.fill_char;
+  std::vector<uint8_t> placed(size_t(prog.window_count) + 1, 0);
   for (int p = 1; p <= prog.page_count; ++p) {
     uint8_t* r = page_record(p);
     int first = get_le16(r + PG_FIRST_WINDOW), last = get_le16(r + PG_LAST_WINDOW);
@@ -253,6 +257,7 @@ void place_windows() {
           return;
         }
         put_le16(wr + WN_SLOT, uint16_t(offset + at));
+        placed[size_t(w)] = 1;
         std::memset(prog.image + offset + at, fill, n);
         at += n;
         ++w;
@@ -269,9 +274,18 @@ void place_windows() {
         return;
       }
       put_le16(wr + WN_SLOT, uint16_t(offset));
+      placed[size_t(w)] = 1;
       std::memset(prog.image + offset, fill, n);
       offset += n;
     }
+  }
+  // A window that no page gave a slot has none: length 0 on no page, so that nothing reads
+  // or writes the image buffer at the slot word the file holds.
+  for (int w = 1; w <= prog.window_count; ++w) {
+    if (placed[size_t(w)]) continue;
+    uint8_t* wr = window_record(w);
+    wr[WN_LENGTH] = 0;
+    wr[WN_PAGE] = 0;
   }
 }
 
@@ -279,6 +293,7 @@ void free_program() {
   for (void*& b : prog.report_break) mem_free(&b);
   if (prog.code) free_virtual_array(prog.code);
   prog.code = nullptr;
+  close_loaded_code_file();
   if (prog.arglist != prog.data) mem_free(&prog.arglist);
   prog.arglist = nullptr;
   mem_free(&prog.data);
@@ -313,6 +328,7 @@ void close_program_file() {
 void load_program() {
   // 1-2: the program's variables and blocks empty, the registers at their start.
   std::memset(intvar, 0, sizeof(int32_t) * 80);
+  entry_state = ENTRY_STATE_T{};
   prog.page_table = prog.window_table = prog.data = prog.arglist = prog.image = nullptr;
   prog.code = nullptr;
   prog.image_size = prog.data_size = prog.arglist_size = 0;

@@ -8,6 +8,8 @@
 
 namespace qx {
 
+struct WRAP_WINDOW_T;  // a wrap-window record of the report output
+
 struct RUNTIME_HOOKS_T {
   // ---- the object system ----
   // Start-up of the object system: built-in classes, object list, NULL object, CLIPBOARD.
@@ -32,6 +34,24 @@ struct RUNTIME_HOOKS_T {
   // The key number of a waiting key, 0 when none; never waits. Null: the console poll
   // translated to a key number.
   int (*poll_key_event)();
+  // Waits for the next key and returns its key number. Null: the keyboard layer's key read
+  // translated to a key number.
+  int (*get_key_event)();
+  // Copies the class colours of the settings into the class table (after the settings file
+  // was read again). Null: nothing.
+  void (*apply_class_colours)();
+  // Waits for the next input event and returns its key number (command 453). Null: the field
+  // editor's key reader (edit_key_reader).
+  int (*wait_input_event)();
+  // Saves the object system's state and leaves a fresh one for a nested program; null when
+  // the record cannot be made (error 10). Null hook: the text-window state and the current
+  // text window are saved.
+  void* (*save_ui_state)();
+  // Puts back a state that save_ui_state made and frees its record.
+  void (*restore_ui_state)(void* record);
+  // Repaints the shown objects' screen images after window input handled an error. Null:
+  // nothing.
+  void (*restore_screen_image)();
 
   // ---- expressions ----
   // Creates the evaluation stack (start-up). Null: nothing.
@@ -72,6 +92,9 @@ struct RUNTIME_HOOKS_T {
   // Command 73: a nested run of `program` (the text in altstr, cut to 255) in `mode`.
   // Null: nothing is run.
   void (*run_subprogram)(const char* program, int mode);
+  // Frees the wrap-window records (and closes their channels) of a list that a nested program
+  // left behind. Null: nothing.
+  void (*free_wrap_windows)(WRAP_WINDOW_T* head);
 };
 extern RUNTIME_HOOKS_T runtime_hooks;
 
@@ -80,5 +103,6 @@ void ui_startup();
 void create_desktop();
 void ui_shutdown();
 int poll_key_event();
+int get_key_event();
 
 }  // namespace qx
