@@ -26,6 +26,14 @@ namespace {
 // again (a compilation with its bounded nesting, a conversion, a send's handler).
 constexpr size_t EXPRESSION_STACK_MARGIN = 128 * 1024;
 
+// Expression runs nested in one another without a command level between them (stored
+// expressions, conversions of text, EVAL). Stored expressions that each run others twice
+// would take exponential time without a bound; legitimate nesting stays far below it.
+constexpr uint32_t NESTED_RUN_LIMIT = 65536;
+
+uint32_t nested_runs = 0;       // runs nested since the outermost one of this level began
+uint32_t expression_depth = 0;  // expressions running at this level
+
 // The zero word that an ended expression's code pointer rests on.
 uint8_t zero_word[2] = {0, 0};
 
@@ -273,11 +281,17 @@ void eval_expression(const uint8_t* code) {
   }
   // Step 1: the outer expression's code pointer (registered, so that it follows its block
   // when the block moves), string depth and entry top.
+  if (expression_depth == 0) nested_runs = 0;
+  else if (++nested_runs > NESTED_RUN_LIMIT) {
+    stack_exhausted();
+    return;
+  }
+  ++expression_depth;
+  bool nested = machine.code != nullptr;
   MACHINE_T outer = machine;
   uint32_t outer_entry = evalstk.entry_top;
   uint16_t outer_depth = evalstk.string_depth;
   uint8_t outer_aborted = evalstk.aborted;
-  bool nested = outer.code != nullptr;
   if (nested) pointer_registry_add(reinterpret_cast<void**>(&outer.code));
   evalstk.string_depth = 0;
   evalstk.aborted = 0;
@@ -312,6 +326,20 @@ void eval_expression(const uint8_t* code) {
   evalstk.entry_top = outer_entry;
   evalstk.string_depth = outer_depth;
   evalstk.aborted = outer_aborted;
+  --expression_depth;
+}
+
+CALL_LEVEL_T begin_call_from_expression() {
+  CALL_LEVEL_T level = {expression_depth, nested_runs, in_expression};
+  expression_depth = 0;
+  in_expression = 1;
+  return level;
+}
+
+void end_call_from_expression(const CALL_LEVEL_T& level) {
+  expression_depth = level.depth;
+  nested_runs = level.runs;
+  in_expression = level.in_expression;
 }
 
 int run_stored_expression(uint32_t offset) {

@@ -34,13 +34,25 @@ extern intptr_t message_argument;
 // inline operand or jump that leaves the code's block is error 50 (the code word in decimal
 // as detail); a stack that is not back at its entry top at the end (no other error pending,
 // no stop) is error 50 "STACK"; no room for the stack is error 57; too little machine stack
-// left for another nested run is error 89 and the stop flag. Nested runs save and restore the
+// left for another nested run, or more nested runs than the fixed bound, is error 89 and the
+// stop flag. Nested runs save and restore the
 // code pointer, its block and the string depth.
 void eval_expression(const uint8_t* code);
 
 // Ends the running expression: the code pointer goes to a zero word and the accumulator is
 // emptied (string of length 0, integer 0, type string).
 void abort_expression();
+
+// Around a send or a user function made by an expression: the in-expression flag is set, and
+// the commands that run there start expressions of their own level (the bound on nested runs
+// counts afresh); the end puts the caller's level back.
+struct CALL_LEVEL_T {
+  uint32_t depth;
+  uint32_t runs;
+  uint16_t in_expression;
+};
+CALL_LEVEL_T begin_call_from_expression();
+void end_call_from_expression(const CALL_LEVEL_T& level);
 
 // Runs the stored expression whose code begins at data-area byte `offset`; returns the value
 // type it left in the accumulator. An offset outside the data area is error 50.

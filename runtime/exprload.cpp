@@ -136,11 +136,10 @@ void message_send(uint16_t word) {
   void* copy = message_argument_copy;
   message_argument = 0;
   message_argument_copy = nullptr;
-  uint16_t outer = in_expression;
-  in_expression = 1;
+  CALL_LEVEL_T level = begin_call_from_expression();
   intptr_t result =
       runtime_hooks.send_message ? runtime_hooks.send_message(object, message, argument, 0) : 0;
-  in_expression = outer;
+  end_call_from_expression(level);
   mem_free(&copy);
   if (stopped_after_call()) return;
   int type = VT_INTEGER;
@@ -162,8 +161,7 @@ void user_function(uint16_t word) {
   uint16_t label;
   if (!read_inline_word(&label)) return;
   spill_string();
-  uint16_t outer = in_expression;
-  in_expression = 1;
+  CALL_LEVEL_T level = begin_call_from_expression();
   if (runtime_hooks.call_user_function) {
     runtime_hooks.call_user_function(label);
   } else {
@@ -173,7 +171,7 @@ void user_function(uint16_t word) {
     acc.integer = 0;
     acc.type = VT_STRING;
   }
-  in_expression = outer;
+  end_call_from_expression(level);
   if (stopped_after_call()) return;
   finish_call(acc.type, column_of(word));
 }

@@ -3,7 +3,6 @@
 // pattern matching, the comparisons of strings and EVAL. Results are cut to the maximum
 // string length; counts and positions outside the text act as the nearest sensible value
 // and never reach outside a buffer.
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,9 +42,8 @@ void set_text(const std::string& s) { set_valstr(s.data(), s.size()); }
 // 0-based index of `needle` in `hay` at or after `from`; -1 when absent.
 int64_t find_bytes(const char* hay, uint32_t hn, const char* needle, uint32_t nn, uint32_t from) {
   if (nn > hn || from > hn - nn) return -1;
-  for (uint32_t i = from; i + nn <= hn; ++i)
-    if (std::memcmp(hay + i, needle, nn) == 0) return i;
-  return -1;
+  const void* at = memmem(hay + from, hn - from, needle, nn);
+  return at ? static_cast<const char*>(at) - hay : -1;
 }
 
 // A count popped from above the top string.
@@ -263,30 +261,43 @@ void replace(bool every) {
   STRING_REF_T search_ref = pop_string_ref();
   std::string search(search_ref.text, search_ref.length);
   if (evalstk.aborted) return;
-  uint32_t limit = string_limit();
+  size_t limit = string_limit();
   if (every && search.empty() && replacement.empty()) {
     set_text(subject);
     return;
   }
+  // The result is built in one pass: the subject's text up to each occurrence, then the
+  // replacement, the search going on after the occurrence (never inside a replacement).
+  std::string out;
   size_t from = 0;
   for (;;) {
     size_t at = subject.find(search, from);
     if (at == std::string::npos) break;
-    size_t rest = subject.size() - search.size();
-    std::string piece = replacement;
-    bool cut = rest + piece.size() > limit;
-    if (cut) piece.resize(limit > rest ? limit - rest : 0);
-    subject.replace(at, search.size(), piece);
-    from = at + piece.size();
+    out.append(subject, from, at - from);
+    from = at + search.size();
+    size_t rest = subject.size() - from;
+    size_t room = limit > out.size() + rest ? limit - out.size() - rest : 0;
+    bool cut = replacement.size() > room;
+    out.append(replacement, 0, cut ? room : replacement.size());
     if (cut || !every) break;
   }
-  set_text(subject);
+  out.append(subject, from, std::string::npos);
+  set_text(out);
 }
 
-// A position popped from above the top string; below 1 it acts as 1.
-int64_t pop_position() {
+// The operands of INSERT and OVERSTRIKE: the position p on top (below 1 it acts as 1), the
+// text below the target, and the target (the top string), padded with blanks to p - 1
+// characters. False when p lies past the maximum length: the target then stays.
+bool text_at_position(std::string* text, std::string* target, size_t* at) {
   int64_t p = pop_integer();
-  return p < 1 ? 1 : p;
+  if (p < 1) p = 1;
+  STRING_REF_T text_ref = pop_string_ref();
+  text->assign(text_ref.text, text_ref.length);
+  if (evalstk.aborted || p > string_limit()) return false;
+  target->assign(valstr, valstr_length);
+  *at = size_t(p - 1);
+  if (target->size() < *at) target->resize(*at, ' ');
+  return true;
 }
 
 }  // namespace
@@ -294,31 +305,23 @@ int64_t pop_position() {
 void replace_first(uint16_t) { replace(false); }
 void replace_every(uint16_t) { replace(true); }
 
-// INSERT: inserted text, target (the top string), position p. When p lies within the maximum
-// length the target is padded with blanks to p - 1 characters and the text inserted before
-// position p, the result cut to the maximum; otherwise the target stays.
+// INSERT: inserted text, target (the top string), position p: the text inserted before
+// position p, the result cut to the maximum.
 void insert_string(uint16_t) {
-  int64_t p = pop_position();
-  STRING_REF_T text_ref = pop_string_ref();
-  std::string text(text_ref.text, text_ref.length);
-  if (evalstk.aborted || p > string_limit()) return;
-  std::string target(valstr, valstr_length);
-  if (target.size() < size_t(p - 1)) target.resize(size_t(p - 1), ' ');
-  target.insert(size_t(p - 1), text);
+  std::string text, target;
+  size_t at;
+  if (!text_at_position(&text, &target, &at)) return;
+  target.insert(at, text);
   set_text(target);
 }
 
-// OVERSTRIKE: overlay text, target (the top string), position p: the target padded with
-// blanks to p - 1 characters and the text written over it from p, extending it, within the
-// maximum; a position past the maximum leaves the target.
+// OVERSTRIKE: overlay text, target (the top string), position p: the text written over the
+// target from p, extending it, within the maximum.
 void overstrike_string(uint16_t) {
-  int64_t p = pop_position();
-  STRING_REF_T text_ref = pop_string_ref();
-  std::string text(text_ref.text, text_ref.length);
-  if (evalstk.aborted || p > string_limit()) return;
-  std::string target(valstr, valstr_length);
-  size_t at = size_t(p - 1);
-  if (target.size() < at + text.size()) target.resize(std::max(target.size(), at + text.size()), ' ');
+  std::string text, target;
+  size_t at;
+  if (!text_at_position(&text, &target, &at)) return;
+  if (target.size() < at + text.size()) target.resize(at + text.size(), ' ');
   target.replace(at, text.size(), text);
   set_text(target);
 }

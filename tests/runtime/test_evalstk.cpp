@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
@@ -217,6 +218,55 @@ TEST_F(EvalStack, StoredExpressionRunningItself) {
   EXPECT_EQ(interp.stop, 1);
   EXPECT_EQ(evalstk.top, 0u);
   EXPECT_EQ(machine.code, nullptr);
+}
+
+// Stored expressions that each run the next one twice would take 2^40 runs: the count of
+// nested runs is bounded, and the program stops as it does for runaway recursion.
+TEST_F(EvalStack, StoredExpressionsThatFanOut) {
+  const int levels = 40;
+  std::vector<size_t> at(levels + 1);
+  std::vector<std::vector<uint8_t>> code(levels + 1);
+  size_t place = program.data.size() + 64;
+  // Each level's code has the same size (4 words), so the places are known in advance.
+  for (int i = 0; i <= levels; ++i) at[i] = place + size_t(i) * 14;
+  program.data.resize(at[levels] + 14, 0);
+  for (int i = 0; i <= levels; ++i) {
+    vrx::Expr e;
+    if (i == levels) {
+      e.lit_integer(1);
+      e.group(31, 3);
+      e.end();
+      e.word(0);  // after the end word, to keep the size
+      e.word(0);
+    } else {
+      e.stored(3, uint16_t(at[i + 1]));
+      e.stored(3, uint16_t(at[i + 1]));
+      e.group(8, 3);
+      e.group(31, 3);
+      e.end();
+    }
+    std::vector<uint8_t> b = e.bytes();
+    ASSERT_EQ(b.size(), 14u);
+    std::copy(b.begin(), b.end(), program.data.begin() + long(at[i]));
+  }
+  vrx::Expr top;
+  top.stored(3, uint16_t(at[0]));
+  top.group(31, 3);
+  top.end();
+  run(top);
+  EXPECT_EQ(error_number(), 89);
+  EXPECT_EQ(interp.stop, 1);
+  EXPECT_EQ(evalstk.top, 0u);
+  // Six levels are 63 nested runs: well within the bound.
+  test::reset_expressions();
+  clear_error();
+  vrx::Expr six;
+  six.stored(3, uint16_t(at[levels - 6]));
+  six.group(31, 3);
+  six.end();
+  run(six);
+  EXPECT_FALSE(error_pending());
+  EXPECT_EQ(acc.integer, 64);
 }
 
 // A data-area string that converts itself: compiled and run again at each conversion, until

@@ -43,6 +43,8 @@ class LoadedProgram {
   // Assembles `source` into P.VRX and loads it; false with the assembler's or loader's
   // complaint in *why.
   bool load(const std::string& source, std::string* why);
+  // Puts a file into the in-memory files (a database file, filelist.cfg).
+  void put_file(const std::string& name, const std::string& bytes) { files_.put(name, bytes); }
   // Frees the program that load() loaded (an in-memory program a test installed instead is
   // only forgotten) and gives the files back.
   void stop();
