@@ -89,6 +89,11 @@ struct RUNTIME_HOOKS_T {
   // ---- database commands and nested runs ----
   // Frees the program's constraint sets and clears the current one. Null: nothing.
   void (*free_constraint_sets)();
+  // A nested run keeps the program's current constraint set and set list in its state
+  // record: taken away (both cleared for the child) before the child runs, given back
+  // afterwards. Null: nothing (the child then shares the parent's sets).
+  void (*take_constraint_sets)(void** current, void** list);
+  void (*give_constraint_sets)(void* current, void* list);
   // Command 73: a nested run of `program` (the text in altstr, cut to 255) in `mode`.
   // Null: nothing is run.
   void (*run_subprogram)(const char* program, int mode);
