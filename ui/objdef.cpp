@@ -91,7 +91,7 @@ void pop_current_object() {
   if (s.depth >= CURRENT_OBJECT_STACK) {
     OBJECT_T* ending = live_object(*ui_hooks.current_object);
     back = ending && ending->parent && ending->parent != null_object() ? ending->parent->id
-                                                                       : DESKTOP_ID;
+                                                                       : int(DESKTOP_ID);
   } else {
     back = s.stack[s.depth - 1];
   }
@@ -106,7 +106,7 @@ OBJECT_T* object_being_defined() {
 }
 
 void set_object_being_defined(const OBJECT_T* object) {
-  obj_commands.being_defined = object && object != null_object() ? object->id : DESKTOP_ID;
+  obj_commands.being_defined = object && object != null_object() ? object->id : int(DESKTOP_ID);
 }
 
 int resolve_object_arg(int list, int n, int* id) {
