@@ -110,6 +110,6 @@ void hook_ui_startup();
 void hook_create_desktop();
 void hook_ui_shutdown();
 int hook_poll_key_event();
-int get_key_event();
+int hook_get_key_event();
 
 }  // namespace qx
