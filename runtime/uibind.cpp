@@ -240,6 +240,8 @@ void fill_runtime_hooks() {
 
 }  // namespace
 
+void refresh_accumulator_hooks() { ui_hooks.acc.valstr = valstr; }
+
 void install_object_system_hooks() {
   fill_ui_hooks();
   fill_page_hooks();
