@@ -227,7 +227,7 @@ int linux_open(const char* name, unsigned flags, int* read_only) {
     if (read_only) *read_only = 1;
     writable = false;
   }
-  if (writable && (flags & OPEN_TRUNCATE) && ftruncate(fd, 0) != 0) {
+  if (writable && (flags & OPEN_TRUNCATE) && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     int e = errno;
     ::close(fd);
     return -e;

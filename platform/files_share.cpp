@@ -9,7 +9,11 @@ namespace qx::plat {
 namespace {
 
 // A file system without byte-range locks shares as DOS without SHARE did: everything passes.
-bool cannot_lock(int rc) { return rc == -ENOLCK || rc == -EOPNOTSUPP || rc == -EINVAL; }
+// So does a write-only handle, which cannot hold the (read) writer mark: the database files
+// are opened for reading and writing; write-only opens are the tools' output files.
+bool cannot_lock(int rc) {
+  return rc == -ENOLCK || rc == -EOPNOTSUPP || rc == -EINVAL || rc == -EBADF;
+}
 
 }  // namespace
 
