@@ -137,7 +137,9 @@ void run_job() {
   close_sort_file();
 }
 
-void run_jobs() {
+}  // namespace
+
+void run_sort_jobs() {
   if (sort_job.all_files) {
     run_all_files();
     return;
@@ -164,6 +166,8 @@ void run_jobs() {
   } while (sort_run.list_mode && !error_pending() && !sort_run.run_qxrun);
   if (sort_run.list_mode) close_channel(&list);
 }
+
+namespace {
 
 // QXRUN with the -E text, split at blanks, as its arguments: returns only when it failed.
 void hand_over() {
@@ -276,7 +280,7 @@ int qxsort_main(int argc, char** argv) {
   // 6-7: the command line and the log.
   parse_sort_options(command_line);
   if (!error_pending() && sort_run.logging) open_sort_log(sort_job.log_name.c_str());
-  if (!error_pending()) run_jobs();
+  if (!error_pending()) run_sort_jobs();
   end_run();
 }
 

@@ -69,6 +69,10 @@ extern SORT_RUN_T sort_run;
 // sort check).
 int qxsort_main(int argc, char** argv);
 
+// The job loop over the parsed command line: -A over every file (with B or O), a list file's
+// lines, or the one job; errors stay pending (logged in -A mode). REQUIRES: parsed.
+void run_sort_jobs();
+
 // Parses one command line (sort_run.reading_list clear) or list-file line into sort_job.
 // Stops at the first error; returns the pending-error flag.
 int parse_sort_options(const char* text);

@@ -71,6 +71,9 @@ void prepare_index(FCB_T* f, int k) {
     if (levels >= 0) {
       set_error(43);
       set_error_detail(s->work_name.c_str(), 80);
+    } else if (error_number() == 21) {  // a block of the new file was not written
+      clear_error();
+      report_sort_error(518, {FORMAT_ARG_T::of(s->index_name.c_str())});
     }
     free_sort_index(k);
     return;
