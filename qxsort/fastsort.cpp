@@ -265,6 +265,7 @@ void partition_in_page(CURSOR_T& L, CURSOR_T& R, int32_t lo) {
   const int E = st.E;
   int l = L.slot, r = R.slot, lo_slot = int(lo - page_start);
   auto at = [&](int i) { return base + size_t(i) * E; };
+  int previous = INT_MIN;
   for (;;) {
     while (l < r && compare(at(l), st.pivot) < 0) ++l;
     while (l < r && compare(st.pivot, at(r)) < 0) --r;
@@ -279,6 +280,9 @@ void partition_in_page(CURSOR_T& L, CURSOR_T& R, int32_t lo) {
       if (r == lo_slot) ++r;
       else --l;
     }
+    // Equal entries would never let the cursors meet: the same stop as across pages.
+    if (g > 1 && g == previous) internal_stop("Internal error: Duplicate records detected in sort file!\n");
+    previous = g;
     if (g <= 1) break;
   }
   L.slot = l;
