@@ -188,7 +188,9 @@ void hand_over() {
 }
 
 [[noreturn]] void end_run() {
-  // 1-2: what the run leaves to report.
+  // 1-2: what the run leaves to report. A run that failed (in a job, or in a file of -A) hands
+  // over to nothing, also when the quiet flag left its error unshown.
+  const bool failed = error_pending() || sort_run.errors_in_all_files;
   if (error_pending()) {
     log_sort_error();
     show_sort_error();
@@ -208,10 +210,10 @@ void hand_over() {
   close_sort_log();
   if (error_pending()) show_sort_error();
   free_program_texts();
+  // 6: the hand-over after a run without error (its pages stay for the error it may give).
+  if (!failed && !error_pending() && sort_run.run_qxrun) hand_over();
   close_ui_program_file();
   free_ui_buffers();
-  // 6: the hand-over after a run without error.
-  if (!error_pending() && sort_run.run_qxrun) hand_over();
   // 7: the normal end.
   if (!error_pending()) startup_clear_screen(0);
   screen_set_attribute(ATTR_LEAVE);

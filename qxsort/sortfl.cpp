@@ -236,6 +236,9 @@ void rebuild_file_indexes(int n, const uint16_t* selection, int bad_mode, int du
   }
   if (error_pending()) return;
 
+  // Only some indexes, and none of them is there: nothing to do.
+  if (count == 0 && !full) return;
+
   // 3: memory for each index; an explicit selection with no share left is refused.
   if (count) {
     uint32_t free_memory = sort_free_memory();
