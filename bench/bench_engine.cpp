@@ -35,7 +35,7 @@
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
-#include "bench/bench_rows.h"
+#include "bench/benchdb.h"
 #include "tests/isam/support/isamverify.h"
 
 using namespace qx;
@@ -92,16 +92,6 @@ void calls_line(const char* what, const CALLS_T& c, uint64_t n) {
 }
 
 // --- the engine ---
-
-void engine_start() {
-  heap_init();
-  file_pool_init();
-  clear_devices();
-  register_standard_devices();
-  startup_search_path();
-  multiuser_init();
-  file_table_clear();
-}
 
 void engine_create(long n) {
   db_close_all();

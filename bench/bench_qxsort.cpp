@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_rows.h"
+#include "bench/benchdb.h"
 #include "lib/bcdnum.h"
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
@@ -244,13 +244,7 @@ int main(int argc, char** argv) {
   fs::current_path(dir);
   setenv("HOME", dir.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  heap_init();
-  file_pool_init();
-  clear_devices();
-  register_standard_devices();
-  startup_search_path();
-  multiuser_init();
-  file_table_clear();
+  engine_start();
   std::printf("QXSORT's index rebuild against SQLite %s CREATE INDEX and LC_ALL=C sort(1)\n"
               "(ratio = the peer's seconds / QXSORT's; above 1 QXSORT is faster)\n", sqlite3_libversion());
   std::fflush(stdout);

@@ -1,9 +1,11 @@
-// For fuzz targets of compiled-program readers: whether a program's pages would name a window
-// past the window count before a loader could stop at an error of its own (the loaders end
-// the process there on purpose, so such inputs are passed over).
+// For fuzz targets of compiled-program readers: the program file an input stands for, and
+// whether its pages would name a window past the window count before a loader could stop at
+// an error of its own (the loaders end the process there on purpose, so such inputs are
+// passed over).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lib/bytes.h"
 
@@ -44,6 +46,19 @@ inline bool names_window_past_count(const uint8_t* d, size_t size) {
     }
   }
   return false;
+}
+
+// The program file of a fuzz input: the input itself after an odd first byte, else `base` with
+// the input's changes (three bytes each: an offset and a byte) made to it.
+inline std::string fuzz_program_file(const uint8_t* data, size_t size, const std::string& base) {
+  if (size > 0 && (data[0] & 1)) return std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string file = base;
+  for (size_t i = 1; i + 3 <= size; i += 3) {
+    size_t at = qx::get_le16(data + i) % (file.size() + 16);
+    if (at >= file.size()) file.resize(at + 1, '\0');
+    file[at] = char(data[i + 2]);
+  }
+  return file;
 }
 
 }  // namespace qx::test

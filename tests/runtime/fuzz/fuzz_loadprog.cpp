@@ -63,17 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return f;
   }();
   static const std::string base = base_program();
-  std::string file;
-  if (size > 0 && (data[0] & 1)) {
-    file.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-  } else {
-    file = base;
-    for (size_t i = 1; i + 3 <= size; i += 3) {
-      size_t at = qx::get_le16(data + i) % (file.size() + 16);
-      if (at >= file.size()) file.resize(at + 1, '\0');
-      file[at] = char(data[i + 2]);
-    }
-  }
+  std::string file = test::fuzz_program_file(data, size, base);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
   if (qx::test::names_window_past_count(bytes, file.size())) return 0;
   fake->put("P.VRX", file);

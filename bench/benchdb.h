@@ -1,10 +1,19 @@
-// The records of the engine's benchmarks (bench_engine, bench_qxsort): 128 bytes with a
-// unique case-insensitive name, an amount indexed with the record number and a date indexed
-// with a code and the record number, and the definition listing of their file.
+// What the engine's benchmarks (bench_engine, bench_qxsort) share: their records of 128 bytes
+// with a unique case-insensitive name, an amount indexed with the record number and a date
+// indexed with a code and the record number, the definition listing of their file, and the
+// engine's set-up in the benchmark's process.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "lib/dmdsteps.h"
+#include "lib/errstat.h"
+#include "lib/filepool.h"
+#include "lib/heap.h"
+#include "lib/isam/filetab.h"
+#include "lib/isam/lock.h"
+#include "lib/seqdev.h"
 
 namespace qx {
 
@@ -46,6 +55,17 @@ inline std::string listing(long max, bool batch) {
          " 1 NAME NO YES - - 1" + b + "\r\n ----\r\n 2 AMOUNT NO NO - - 2" + b +
          "\r\n   RECNUM NO NO\r\n ----\r\n"
          " 3 DAY NO NO - - 3" + b + "\r\n   CODE NO NO\r\n   RECNUM NO NO\r\n ----\r\n";
+}
+
+// The heap, the file pool, the devices, the search list, multi-user mode, the file table.
+inline void engine_start() {
+  heap_init();
+  file_pool_init();
+  clear_devices();
+  register_standard_devices();
+  startup_search_path();
+  multiuser_init();
+  file_table_clear();
 }
 
 }  // namespace qx
