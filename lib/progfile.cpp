@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lib/bytes.h"
 #include "lib/dmdsetup.h"
@@ -48,6 +49,7 @@ uint32_t program_image_size(const PROGRAM_SECTIONS_T& s) {
 
 void place_program_windows(PROGRAM_SECTIONS_T& s, uint8_t fill) {
   uint32_t offset = 0;
+  std::vector<uint8_t> placed(size_t(s.window_count) + 1, 0);
   for (int p = 1; p <= s.page_count; ++p) {
     uint8_t* r = page_of(s, p);
     int first = get_le16(r + PG_FIRST_WINDOW), last = get_le16(r + PG_LAST_WINDOW);
@@ -77,6 +79,7 @@ void place_program_windows(PROGRAM_SECTIONS_T& s, uint8_t fill) {
           return;
         }
         put_le16(wr + WN_SLOT, uint16_t(offset + at));
+        placed[size_t(w)] = 1;
         std::memset(s.image + offset + at, fill, n);
         at += n;
         ++w;
@@ -93,9 +96,18 @@ void place_program_windows(PROGRAM_SECTIONS_T& s, uint8_t fill) {
         return;
       }
       put_le16(wr + WN_SLOT, uint16_t(offset));
+      placed[size_t(w)] = 1;
       std::memset(s.image + offset, fill, n);
       offset += n;
     }
+  }
+  // A window that no page gave a slot has none: length 0 on no page, so that nothing reads
+  // or writes the image buffer at the slot word the file holds.
+  for (int w = 1; w <= s.window_count; ++w) {
+    if (placed[size_t(w)]) continue;
+    uint8_t* wr = window_of(s, w);
+    wr[WN_LENGTH] = 0;
+    wr[WN_PAGE] = 0;
   }
 }
 

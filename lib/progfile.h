@@ -75,7 +75,8 @@ uint32_t program_image_size(const PROGRAM_SECTIONS_T& s);
 // with `fill`. A page that names a window past the window count writes "Window res # error
 // %d\n" and "Page %d  from %d to %d\n" (or "Window disk # error %d\n") to the standard output
 // and ends with the fatal stop; a page text that cannot be read is error 30; a window whose
-// fill would pass its page text or the buffer is error 35.
+// fill would pass its page text or the buffer is error 35. A window that no page gives a slot
+// gets length 0 and page 0.
 // REQUIRES: the page texts lie in the file (checked by the caller) and the image is sized by
 // program_image_size.
 void place_program_windows(PROGRAM_SECTIONS_T& s, uint8_t fill);

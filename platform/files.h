@@ -99,6 +99,14 @@ struct FILE_OPS_T {
   // this process may set it (a file that replaces `like` keeps what `like` had). 0 or -errno
   // (-ENOENT when `like` does not exist).
   int (*copy_mode)(const char* like, int handle);
+
+  // Renames a file as `rename` does, but never replaces one: -EEXIST when `to` exists (in
+  // any spelling of its case). 0 or -errno.
+  int (*rename_noreplace)(const char* from, const char* to);
+
+  // The bytes available to this process on the file system that holds `directory` (empty:
+  // the current directory) into *bytes. 0 or -errno (-ENOTDIR for a drive no QXDRIVE_X maps).
+  int (*free_space)(const char* directory, int64_t* bytes);
 };
 
 // The table in use (the Linux one unless a test installed another).
@@ -128,6 +136,8 @@ class FakeFiles {
   bool exists(const std::string& name) const;
   void set_read_only(const std::string& name, bool read_only);
   int open_handles() const;
+  // What free_space reports (default 1 GB).
+  void set_free_space(int64_t bytes);
 
  // The fake's state; public only so that its table's functions can reach it.
   struct Impl;

@@ -52,6 +52,7 @@ struct FakeFiles::Impl {
   std::map<std::string, std::shared_ptr<FAKE_FILE_T>> files;
   std::vector<FAKE_HANDLE_T> handles;  // index = handle; file null when free
   int next_description = 1;
+  int64_t free_bytes = int64_t(1) << 30;
   FILE_OPS_T table{};
 
   FAKE_HANDLE_T* handle(int h) {
@@ -269,10 +270,23 @@ static int fake_copy_mode(const char* like, int h) {
   return fake_impl->files.count(normal_key(like)) ? 0 : -ENOENT;
 }
 
+static int fake_rename_noreplace(const char* from, const char* to) {
+  if (!fake_impl) return -ENOENT;
+  if (fake_impl->files.count(normal_key(to))) return -EEXIST;
+  return fake_rename(from, to);
+}
+
+static int fake_free_space(const char*, int64_t* bytes) {
+  if (!fake_impl) return -ENOENT;
+  *bytes = fake_impl->free_bytes;
+  return 0;
+}
+
 FakeFiles::FakeFiles() : impl_(new Impl) {
   impl_->table = {fake_open,   fake_read_at, fake_write_at, fake_size,     fake_truncate,
                   fake_commit, fake_close,   fake_lock,     fake_unlink,   fake_rename,
-                  fake_kind,   fake_list_dir, fake_same_file, fake_resolve, fake_copy_mode};
+                  fake_kind,   fake_list_dir, fake_same_file, fake_resolve, fake_copy_mode,
+                  fake_rename_noreplace, fake_free_space};
 }
 
 FakeFiles::~FakeFiles() {
@@ -323,5 +337,7 @@ int FakeFiles::open_handles() const {
     if (h.file) ++n;
   return n;
 }
+
+void FakeFiles::set_free_space(int64_t bytes) { impl_->free_bytes = bytes; }
 
 }  // namespace qx::plat

@@ -5,9 +5,11 @@
 #include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -366,10 +368,33 @@ int linux_copy_mode(const char* like, int handle) {
   return fchmod(handle, st.st_mode & 07777) == 0 ? 0 : -errno;
 }
 
+int linux_rename_noreplace(const char* from, const char* to) {
+  std::string a, b;
+  if (int rc = resolve_name(from, &a); rc < 0) return rc;
+  if (int rc = resolve_name(to, &b); rc < 0) return rc;
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  // A file system without the flag: a new link fails when the name exists.
+  if (link(a.c_str(), b.c_str()) != 0) return -errno;
+  return ::unlink(a.c_str()) == 0 ? 0 : -errno;
+}
+
+int linux_free_space(const char* directory, int64_t* bytes) {
+  std::string dir = ".";
+  if (directory && *directory) {
+    if (int rc = resolve_name(directory, &dir); rc < 0) return rc;
+  }
+  struct statvfs fs;
+  if (statvfs(dir.c_str(), &fs) != 0) return -errno;
+  *bytes = int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+  return 0;
+}
+
 const FILE_OPS_T linux_table = {
     linux_open,   linux_read_at, linux_write_at, linux_size,     linux_truncate,
     linux_commit, linux_close,   linux_lock,     linux_unlink,   linux_rename,
     linux_kind,   linux_list_dir, linux_same_file, resolve_name, linux_copy_mode,
+    linux_rename_noreplace, linux_free_space,
 };
 
 const FILE_OPS_T* current_table = &linux_table;

@@ -9,19 +9,17 @@
 #include "lib/screen.h"
 #include "lib/strutil.h"
 #include "lib/vblock.h"
+#include "runtime/entry.h"
 #include "runtime/errtrap.h"
+#include "runtime/indcmd.h"
 #include "runtime/interp.h"
 #include "runtime/rthooks.h"
 
 namespace qx {
 
-COMMAND_HANDLER entry_command_handler = nullptr;
-COMMAND_HANDLER indicator_command_handler = nullptr;
+COMMAND_HANDLER entry_command_handler = exec_entry_command;
+COMMAND_HANDLER indicator_command_handler = exec_indicator_command;
 
-namespace {
-
-// Instruction n of the array: in place in the current page (kept locked by the array while
-// it is current), else through the array's page load. Null when it cannot be had.
 const uint8_t* instruction_record(int32_t n) {
   VARRAY_T* a = prog.code;
   if (!a || n < 0 || uint32_t(n) >= a->element_count) return nullptr;
@@ -29,6 +27,8 @@ const uint8_t* instruction_record(int32_t n) {
     return a->current_buffer + size_t(n - a->first_current) * a->element_size;
   return virtual_array_element(a, uint32_t(n));
 }
+
+namespace {
 
 void trace_instruction() {
   if (runtime_hooks.message_trace_on && runtime_hooks.message_trace_on()) {

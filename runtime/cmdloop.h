@@ -34,6 +34,11 @@ void run_commands();
 // sets the stop flag. Returns 1 when a record was fetched.
 int fetch_command();
 
+// Instruction n of the array: in place in the current page (kept locked by the array while
+// it is current), else through the array's page load. Null when it cannot be had. The record
+// stays valid until the next access to another page.
+const uint8_t* instruction_record(int32_t n);
+
 // Copies the command word and both operands of the fetched record into the registers and
 // works out the command group.
 void unpack_command();

@@ -18,7 +18,9 @@
 #include "lib/screen.h"
 #include "lib/termlist.h"
 #include "platform/envtab.h"
+#include "runtime/entry.h"
 #include "runtime/interp.h"
+#include "runtime/loadcode.h"
 #include "runtime/runloop.h"
 
 namespace qx {
@@ -218,6 +220,7 @@ void free_program() {
   for (void*& b : prog.report_break) mem_free(&b);
   if (prog.code) free_virtual_array(prog.code);
   prog.code = nullptr;
+  close_loaded_code_file();
   if (prog.arglist != prog.data) mem_free(&prog.arglist);
   prog.arglist = nullptr;
   mem_free(&prog.data);
@@ -252,6 +255,7 @@ void close_program_file() {
 void load_program() {
   // 1-2: the program's variables and blocks empty, the registers at their start.
   std::memset(intvar, 0, sizeof(int32_t) * 80);
+  entry_state = ENTRY_STATE_T{};
   prog.page_table = prog.window_table = prog.data = prog.arglist = prog.image = nullptr;
   prog.code = nullptr;
   prog.image_size = prog.data_size = prog.arglist_size = 0;

@@ -38,8 +38,9 @@ uint32_t image_buffer_size();
 // pass its page text or the buffer is error 35.
 void place_windows();
 
-// Frees the report break buffers, the instruction array, the argument-list area (unless the
-// data area serves), the data area, the window and page tables and the image buffer.
+// Frees the report break buffers, the instruction array (closing a code file that group 18
+// loaded), the argument-list area (unless the data area serves), the data area, the window
+// and page tables and the image buffer.
 void free_program();
 
 // Drops the instruction array's cached pages (freed and created again) and moves the data

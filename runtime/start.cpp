@@ -14,9 +14,14 @@
 #include "lib/textwin.h"
 #include "runtime/argstack.h"
 #include "runtime/chantab.h"
+#include "runtime/formdp.h"
+#include "runtime/methcall.h"
+#include "runtime/nestrun.h"
 #include "runtime/interp.h"
+#include "runtime/printgrp.h"
 #include "runtime/rthooks.h"
 #include "runtime/runloop.h"
+#include "runtime/uibind.h"
 
 namespace qx {
 
@@ -75,6 +80,10 @@ void runtime_start() {
   std::memcpy(command_line, joined_arguments, COMMAND_LINE_SIZE);
   command_line[COMMAND_LINE_SIZE - 1] = '\0';
 
+  install_window_hooks();
+  install_nested_run_hook();
+  install_user_function_hook();
+  install_report_hooks();
   register_dbms_device();
   if (runtime_hooks.register_image_device) runtime_hooks.register_image_device();
   register_dir_device();
@@ -88,7 +97,8 @@ void runtime_start() {
   editor_set_terminating_key(KN_MOUSE, 1);
 
   if (runtime_hooks.init_eval_stack) runtime_hooks.init_eval_stack();
-  ui_startup();
+  install_object_system_hooks();
+  hook_ui_startup();
 }
 
 }  // namespace qx

@@ -173,7 +173,8 @@ TEST(QxrunRunLoop, WindowsPastTheCount) {
 }
 
 // The demo installation in a terminal with a fresh mailbox: a missing program shows error 31
-// with its name and ends the run with 223; the demo's own start program runs and ends alike.
+// with its name and ends the run with 223; the demo's own start program takes a name and ends
+// alike.
 TEST(QxrunRunLoop, DemoInATerminal) {
   std::string demo = std::string(std::getenv("QX_BUILD")) + "/qxdemo";
   for (const char* word : {"NOPE", ""}) {
@@ -183,6 +184,11 @@ TEST(QxrunRunLoop, DemoInATerminal) {
     std::vector<std::string> argv = {program_path("qxrun")};
     if (*word) argv.push_back(word);
     ASSERT_TRUE(p.start(argv, {"HOME=" + demo, "XDG_RUNTIME_DIR=" + runtime.path()}, demo));
+    if (!*word) {
+      // The greeting waits in its name window until Enter.
+      EXPECT_TRUE(p.wait_for_text("Your name:")) << p.screen_text();
+      p.send("Ann\r");
+    }
     EXPECT_EQ(p.wait_exit(), 223) << word;
     if (*word) {
       EXPECT_NE(plain_text(p.output()).find("Program file not found NOPE << STATUS 31 >>"),

@@ -195,5 +195,27 @@ TEST_F(RunLoop, LookupSymbol) {
   EXPECT_STREQ(lookup_symbol(second.c_str()), "|VI5");
 }
 
+// Symbol numbers to names: the symbol-number table's entry for the number (or for the low 12
+// bits of a property number), else a name made up by the number's kind; without an index
+// every number is MSG_ and its low part.
+TEST_F(RunLoop, SymbolName) {
+  put_program("S", "program S\nsymbol ALPHA \"v\" 5\nsymbol BETA \"w\" 2\nsymbol GAMMA \"x\"\nstop\n");
+  put_program("N", "program N\nstop\n");
+  load("S");
+  ASSERT_FALSE(error_pending());
+  const struct { int n; const char* name; } with_index[] = {
+      {5, "ALPHA"}, {2, "BETA"}, {0x1005, "ALPHA"}, {0x3002, "BETA"}, {-12, "Line:12"},
+      {0x1007, "GET_PROPERTY_ID_7"}, {0x3007, "SET_PROPERTY_ID_7"}, {0x4003, "GET_CHILD_16387"},
+      {3, "MSG_3"}, {9, "MSG_9"}, {0, "MSG_0"},
+  };
+  for (const auto& c : with_index) EXPECT_STREQ(symbol_name(c.n), c.name) << c.n;
+  EXPECT_STREQ(lookup_symbol("ALPHA"), "v");  // the lookup by name after the number table
+  free_program();
+  close_program_file();
+  load("N");
+  for (const auto& c : {std::pair<int, const char*>{0x1005, "MSG_5"}, {-12, "MSG_-12"}, {5, "MSG_5"}})
+    EXPECT_STREQ(symbol_name(c.first), c.second) << c.first;
+}
+
 }  // namespace
 }  // namespace qx

@@ -62,6 +62,12 @@ PROGRAM_RUN_T run_program(const std::vector<std::string>& argv, const std::strin
       l.rlim_cur = rlim_t(o.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &l);
     }
+    if (o.stack_limit > 0) {
+      struct rlimit l;
+      getrlimit(RLIMIT_STACK, &l);
+      l.rlim_cur = rlim_t(o.stack_limit);
+      setrlimit(RLIMIT_STACK, &l);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(o.merge_error ? out[1] : err[1], 2);

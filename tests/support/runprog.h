@@ -17,6 +17,7 @@ struct RUN_OPTIONS_T {
   bool replace_environment = false; // true: the program sees only `environment`
   std::vector<std::string> environment;  // "NAME=value" entries (added unless replacing)
   long file_size_limit = -1;        // bytes the program may write into a file (-1: no limit)
+  long stack_limit = 0;             // > 0: bytes of the program's main stack
   bool merge_error = false;         // standard error into `out`
   int timeout_ms = 0;               // > 0: the program is killed after this long (code -1)
 };

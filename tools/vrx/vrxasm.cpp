@@ -575,7 +575,10 @@ void Assembler::page_line(const std::string& raw) {
     for (const auto& f : flags)
       if (o == f.name) { w.options |= f.bit; known = true; }
     if (known) continue;
-    if (o == "len") w.length = int(integer(1, 255));
+    if (o == "len") {
+      w.length = int(integer(0, 255));
+      w.zero_length = w.length == 0;
+    }
     else if (o == "at") { w.row = int(integer(0, 255)); w.column = int(integer(0, 255)); }
     else if (o == "colour") w.colour = uint8_t(integer(0, 255));
     else if (o == "editor") w.editor = uint8_t(integer(0, 255));

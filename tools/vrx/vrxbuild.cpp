@@ -426,7 +426,7 @@ bool ProgramBuilder::place_page_windows(int pn, std::vector<int>& row, std::vect
     }
     int w = mine[k++];
     const Window_T& win = windows_[size_t(w)].w;
-    int n = win.length > 0 ? win.length : int(run);
+    int n = win.zero_length ? 0 : win.length > 0 ? win.length : int(run);
     if (size_t(n) > run) {
       problem("window " + num(w + 1) + " is longer than its run of _ on " + page);
       ok = false;

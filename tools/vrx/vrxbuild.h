@@ -72,6 +72,7 @@ constexpr uint16_t WINPUT_NUMERIC = 0x0002, WINPUT_REAL = 0x8000;
 struct Window_T {
   uint8_t type = WTYPE_TEXT;  // 255 text, 128 date, 0..127 decimals, 129 real in exponent form
   int length = 0;             // 0: the rest of the "_" run at the window's place
+  bool zero_length = false;   // a window of length 0 (the checks refuse it)
   int row = -1, column = -1;  // -1: taken from the page text
   uint8_t options = 0;        // check kind in bits 0-1 and the WOPT_ bits
   uint8_t editor = 0;         // field-editor options (byte 5)

@@ -61,14 +61,22 @@ std::vector<std::string> QxrunInstallation::environment(const std::vector<std::s
 }
 
 PROGRAM_RUN_T QxrunInstallation::run(const std::vector<std::string>& args,
-                                     const std::vector<std::string>& env) const {
+                                     const std::vector<std::string>& env, long stack_limit) const {
   RUN_OPTIONS_T options;
+  options.stack_limit = stack_limit;
   options.replace_environment = true;
   options.environment = environment(env);
   options.timeout_ms = 60000;
   std::vector<std::string> argv = {program_path("qxrun")};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_program(argv, dir(), options);
+}
+
+bool QxrunInstallation::start_in(PtyProgram& pty, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env) const {
+  std::vector<std::string> argv = {program_path("qxrun")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return pty.start(argv, environment(env), dir());
 }
 
 std::vector<int> QxrunInstallation::mailbox() const {
@@ -87,6 +95,12 @@ std::vector<int> QxrunInstallation::mailbox() const {
   if (f) std::fclose(f);
   for (size_t i = 0; i + 1 < n; i += 2) words.push_back(int16_t(b[i] | (b[i + 1] << 8)));
   return words;
+}
+
+std::vector<int> QxrunInstallation::words() const {
+  std::vector<int> w = mailbox();
+  if (w.size() != 5) return {-999, -999};
+  return {w[1], w[2]};
 }
 
 void QxrunInstallation::set_mailbox(int word1, int word2, int exit_value) const {

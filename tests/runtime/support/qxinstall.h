@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ptyharness.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 
@@ -24,16 +25,24 @@ class QxrunInstallation {
   bool add_program(const std::string& name, const std::string& source, bool unchecked = false);
 
   // Runs qxrun with `args` in the installation (HOME and QXPATH there, the private mailbox,
-  // `env` added), killed after 60 seconds.
-  PROGRAM_RUN_T run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // `env` added), killed after 60 seconds; `stack_limit` > 0 bounds its main stack.
+  PROGRAM_RUN_T run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    long stack_limit = 0) const;
 
   // The five mailbox words, sign-extended; empty when none is stored.
   std::vector<int> mailbox() const;
+  // Mailbox words 1 and 2: variables 125 and 126 as the last program left them; {-999, -999}
+  // when no mailbox is stored.
+  std::vector<int> words() const;
   // Stores a valid mailbox (the mark of the first run) with words 1 to 3.
   void set_mailbox(int word1, int word2, int exit_value) const;
 
   // The environment of the runs (for a run in a terminal).
   std::vector<std::string> environment(const std::vector<std::string>& env = {}) const;
+
+  // Starts qxrun with `args` in the installation on the pseudo-terminal `pty`.
+  bool start_in(PtyProgram& pty, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) const;
 
  private:
   TempDir dir_, runtime_;
