@@ -15,6 +15,7 @@
 #include "lib/keyboard.h"
 #include "lib/keytab.h"
 #include "lib/memalloc.h"
+#include "lib/mouse.h"
 #include "lib/rdini.h"
 #include "lib/screen.h"
 #include "lib/strutil.h"
@@ -315,6 +316,7 @@ void install_sort_null_routines() {
   g = SCREEN_DRIVER_T{null_op, null_cursor, null_cursor, null_key, null_op,
                       null_char, null_write, null_write, null_op, null_char};
   ini_object_sections = 0;
+  mouse_switch_enabled = 0;
 }
 
 }  // namespace qx

@@ -80,7 +80,7 @@ void restore_share_mode();
 bool assign_main_indexes(FCB_T* f);
 
 // The routines that do nothing in QXSORT: the graphics-mode column of the screen driver
-// table, and QXINI.CFG's sections 8 and 9 (read and ignored).
+// table, the mouse switch, and QXINI.CFG's sections 8 and 9 (read and ignored).
 void install_sort_null_routines();
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 // lines, and the header's counters.
 #include "qxsort/sortfl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -49,6 +50,19 @@ std::string index_file_name(int k) {
   return sort_run.full_name + suffix;
 }
 
+// The record count the blocks are first planned for: the header's records in use, but never
+// more than the highest record number or than the .DAT can hold (a damaged count would
+// otherwise size the index file without bound; the plan is made again for the true count).
+int32_t planned_records(FCB_T* f) {
+  int64_t records = fcb_long(f, H_IN_USE);
+  records = std::min<int64_t>(records, fcb_long(f, H_HIGHEST));
+  uint8_t status = 0;
+  int64_t bytes = file_size(f->dat, &status) - int64_t(fcb_header_bytes(f));
+  int64_t per = fcb_compression(f) ? 4 : std::max(1, fcb_record_length(f));
+  records = std::min<int64_t>(records, status ? 0 : std::max<int64_t>(0, bytes / per));
+  return int32_t(std::max<int64_t>(0, records));
+}
+
 // Step 5 for index k: its control block, work file and plan.
 void prepare_index(FCB_T* f, int k) {
   auto* s = new (std::nothrow) SORT_INDEX_T;
@@ -80,7 +94,7 @@ void prepare_index(FCB_T* f, int k) {
   }
   s->icb.levels = uint16_t(levels);
   s->build.levels = uint16_t(levels);
-  if (setup_index_levels(s, fcb_long(f, H_IN_USE))) free_sort_index(k);
+  if (setup_index_levels(s, planned_records(f))) free_sort_index(k);
 }
 
 // A deleted slot put at the head of the deleted chain. Compressed files keep their chain in

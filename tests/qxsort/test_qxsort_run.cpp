@@ -317,15 +317,21 @@ TEST_F(SortRun, HandOverRunsTheStandIn) {
 // Another program with the data file open for writing makes the open fail; a reader holding
 // an index open sees the rebuilt tree through its own descriptor.
 TEST_F(SortRun, OtherPrograms) {
-  std::string cmd = "cd '" + dir.path() + "' && exec '" + tool() + "' lock-all 5 --hold 3";
+  std::string cmd = "cd '" + dir.path() + "' && exec '" + tool() + "' lock-all 5 --hold 6";
   FILE* holder = popen(cmd.c_str(), "r");
   ASSERT_NE(holder, nullptr);
   char line[64] = {};
   ASSERT_NE(fgets(line, sizeof line, holder), nullptr);
   PROGRAM_RUN_T r = sort({"-c", "-q", "5"});
-  pclose(holder);
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(logged_error(75)) << dir.read("QXSORT.LOG");
+  // With -A the file held elsewhere is logged and the others are rebuilt.
+  r = sort({"-c", "-q", "-a"});
+  pclose(holder);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(log_words(), (std::vector<std::string>{"REBUILT", "REBUILT", "REBUILT", "REBUILT", "REBUILT",
+                                                   "REBUILT", "REBUILT", "ERROR", "ENDSORTLOG"}));
+  EXPECT_NE(log()[7].find("STOCK: error 75"), std::string::npos) << log()[7];
 
   int reader = open(dir.file("STOCK.K2").c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);

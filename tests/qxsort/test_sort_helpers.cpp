@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/bytes.h"
 #include "lib/errstat.h"
 #include "lib/filepool.h"
 #include "lib/isam/fcb.h"
 #include "lib/isam/filetab.h"
 #include "lib/isam/isopen.h"
 #include "lib/memalloc.h"
+#include "platform/console.h"
 #include "qxsort/iload.h"
 #include "qxsort/qxsort.h"
 #include "tests/isam/isam_fixture.h"
@@ -134,6 +136,34 @@ TEST_F(SortTexts, StartUpLines) {
   EXPECT_EQ(load_program_texts("ELSEWHERE/qxsort", "NOSUCH"), 1);
   EXPECT_EQ(error_number(), 31);
   clear_error();
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+std::string window_text(int w) {
+  const uint8_t* r = ui_window_record(w);
+  std::string t(reinterpret_cast<const char*>(ui_program.image + get_le16(r + WN_SLOT)), r[WN_LENGTH]);
+  return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+// Page 1 keeps four rows of file, index and percentage; a fifth row moves the others up one.
+TEST_F(SortTexts, ProgressRowsMoveUp) {
+  show_progress_list();
+  for (int w = 1; w <= 15; ++w) EXPECT_EQ(window_text(w), "") << w;  // blanked the first time
+  for (int k = 1; k <= 5; ++k) {
+    add_progress_row(("FILE" + std::to_string(k)).c_str(), k);
+    set_progress_percent(k * 10);
+  }
+  const char* want[4][3] = {{"FILE2", "2", " 20%"}, {"FILE3", "3", " 30%"}, {"FILE4", "4", " 40%"},
+                            {"FILE5", "5", " 50%"}};
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(window_text(4 + 3 * row + col), want[row][col]) << row << col;
+  plat::console_flush();
+  EXPECT_NE(console.output.find("FILE5"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "lib/errstat.h"
 #include "lib/isam/filetab.h"
 #include "lib/isam/isopen.h"
+#include "lib/memalloc.h"
 #include "qxsort/qxsort.h"
 #include "qxsort/sortfl.h"
 #include "tests/isam/isam_fixture.h"
@@ -279,6 +280,30 @@ TEST_F(SortRebuild, KeysLongerThan255AreRefused) {
   EXPECT_EQ(run("1 -m 2 1 2"), 540);  // 256 bytes
   EXPECT_EQ(run("1 -m 2 3"), 541);
   EXPECT_EQ(run("1 -m 2 1 0"), 0);    // 203 bytes
+}
+
+// An explicit selection with no memory share left for its indexes is refused (534); a full
+// rebuild goes on, until the first buffer that memory cannot give (10).
+TEST_F(SortRebuild, TooLittleMemory) {
+  make_file(1, "DATA", checked_file());
+  add_checked_records(this);
+  const std::string k2 = file("DATA.K2");
+  void* hog = tool_alloc(sort_free_memory() - 6000);
+  ASSERT_NE(hog, nullptr);
+  EXPECT_EQ(run("1 -i 1 2"), 534);
+  EXPECT_EQ(run("1"), 10);
+  tool_free(hog);
+  EXPECT_TRUE(same_bytes(file("DATA.K2"), k2));
+  EXPECT_TRUE(work_files(fake).empty());
+}
+
+// A root name longer than the engine keeps (80 characters) is refused, never cut to another
+// file's name.
+TEST_F(SortRebuild, LongPathsAreNotCut) {
+  const std::string root80 = std::string(75, 'D') + "/DATA";
+  make_file(1, root80, checked_file());  // longer than a filelist entry: reached by -P only
+  EXPECT_EQ(run("-p " + root80 + "XYZ -i 2"), 75);
+  EXPECT_EQ(run("-p " + root80 + " -i 2"), 0);
 }
 
 // ---- faults, through a wrapped file table ------------------------------------------------
