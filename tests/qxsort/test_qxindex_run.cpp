@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/isam/support/isamfix.h"
+#include "tests/qxsort/support/sortrun.h"
 #include "tests/support/ptyharness.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
@@ -22,63 +23,12 @@
 namespace qx::test {
 namespace {
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-std::string demo_dir() { return env("QX_BUILD") + "/qxdemo"; }
-std::string tool() { return env("QX_TOOLS") + "/qxdbtool"; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) out.push_back(l);
-  return out;
-}
-
 std::vector<std::string> words_of(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream s(text);
   for (std::string w; s >> w;) out.push_back(w);
   return out;
 }
-
-const char kStockDef[] =
-    "                       TESSARIN FILE MAINTENANCE\n"
-    "\n"
-    "FILE DEFINITION FOR FILE # 5\n"
-    "--------------------------------------------------------------\n"
-    "Root name       : STOCK\n"
-    "Display name    : Stock\n"
-    "Logical name    : STOCK\n"
-    "--------------------------------------------------------------\n"
-    "Record length   : 32\n"
-    "Maximum records : 1000\n"
-    "Compression     : NONE\n"
-    "Re-use deleted  : YES\n"
-    "Re-read option  : YES\n"
-    "Header checks   : YES\n"
-    "\n"
-    "No. Name       Type Length Offset Index Relation\n"
-    " 1  CODE       A    6      1      1\n"
-    " 2  NAME       A    20     7      2\n"
-    " 3  GRP        A    6      27     3\n"
-    "\n"
-    "Index Field      Desc Case  Segs\n"
-    " 1  CODE        NO   NO   -  -  1\n"
-    " ----\n"
-    " 2  NAME        NO   NO   -  -  2\n"
-    "    RECNUM      NO   NO\n"
-    " ----\n"
-    " 3  GRP         NO   NO   -  -  1  BATCH\n"
-    " ----\n";
 
 // An installation: the demo's terminal list and error texts; CUSTOMER (1, no batch index) and
 // STOCK (5, batch index 3) made by qxdbtool with their .TAG files; OLDF (7) in the older header
@@ -129,11 +79,7 @@ class IndexRun : public ::testing::Test {
     dir.write(name, bytes);
     chmod(dir.file(name).c_str(), 0755);
   }
-  int tool_run(const std::string& args) {
-    std::string cmd = "cd '" + dir.path() + "' && '" + tool() + "' " + args + " >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
   std::vector<std::string> environment() const {
     return {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"};
   }
@@ -161,6 +107,15 @@ class IndexRun : public ::testing::Test {
     std::vector<std::string> args = lines_of(dir.read("QXSORT.ARGS"));
     std::remove(dir.file("QXSORT.ARGS").c_str());
     return args;
+  }
+  // At the chooser: file 5, whose menu names STOCK, and option 1, which QXSORT gets as "5".
+  void choose_stock(PtyProgram& p) {
+    p.send("5\r");
+    ASSERT_TRUE(p.wait_for_text("PLEASE ENTER OPTION REQUIRED:")) << p.screen_text();
+    EXPECT_EQ(p.row_text(2), std::string(37, ' ') + "STOCK");
+    p.send("1\r");
+    ends_cleanly(p);
+    EXPECT_EQ(sort_args(), std::vector<std::string>{"5"});
   }
   // The program ended with 0 and gave the terminal back as it found it.
   void ends_cleanly(PtyProgram& p) {
@@ -234,12 +189,7 @@ TEST_F(IndexRun, ChooserPagesAndWrap) {
   EXPECT_EQ(p.row_text(12), "");
   p.send("\r");
   ASSERT_TRUE(p.wait_for_text("  1    Customers"));
-  p.send("5\r");
-  ASSERT_TRUE(p.wait_for_text("PLEASE ENTER OPTION REQUIRED:")) << p.screen_text();
-  EXPECT_EQ(p.row_text(2), std::string(37, ' ') + "STOCK");
-  p.send("1\r");
-  ends_cleanly(p);
-  EXPECT_EQ(sort_args(), std::vector<std::string>{"5"});
+  choose_stock(p);
 }
 
 struct MenuCase {
@@ -287,30 +237,36 @@ TEST_F(IndexRun, MenuOptions) {
 
 // What the menu and its options show.
 TEST_F(IndexRun, MenuScreens) {
+  // The menu of the file the arguments name, then `option` and the screen it leads to.
+  auto open = [&](PtyProgram& p, const char* file, const char* option, const char* screen) {
+    ASSERT_TRUE(start(p, {file, "MENU"}));
+    ASSERT_TRUE(p.wait_for_text("PLEASE ENTER OPTION REQUIRED:")) << p.screen_text();
+    if (!option) return;
+    p.send(option);
+    ASSERT_TRUE(p.wait_for_text(screen)) << p.screen_text();
+  };
+  auto leave = [&](PtyProgram& p) {
+    p.send("\x1b");
+    ends_cleanly(p);
+  };
+  const std::string options(18, ' ');
   PtyProgram menu;
-  ASSERT_TRUE(start(menu, {"5", "MENU"}));
-  ASSERT_TRUE(menu.wait_for_text("PLEASE ENTER OPTION REQUIRED:"));
+  open(menu, "5", nullptr, nullptr);
   EXPECT_EQ(menu.row_text(0), std::string(32, ' ') + "TESSARIN 3.01b");
   EXPECT_EQ(menu.row_text(1), std::string(32, ' ') + "REINDEX UTILITY");
-  EXPECT_EQ(menu.row_text(5), std::string(18, ' ') + "1.... RE-CREATE ALL INDEXES AND CHECK DATA FILE");
-  EXPECT_EQ(menu.row_text(11), std::string(18, ' ') + "4.... DEFINE & CREATE \"AD HOC\" INDEX");
-  EXPECT_EQ(menu.row_text(13), std::string(18, ' ') + "5.... DELETE \"AD HOC\" INDEX");
-  menu.send("\x1b");
-  ends_cleanly(menu);
+  EXPECT_EQ(menu.row_text(5), options + "1.... RE-CREATE ALL INDEXES AND CHECK DATA FILE");
+  EXPECT_EQ(menu.row_text(11), options + "4.... DEFINE & CREATE \"AD HOC\" INDEX");
+  EXPECT_EQ(menu.row_text(13), options + "5.... DELETE \"AD HOC\" INDEX");
+  leave(menu);
 
   PtyProgram old;
-  ASSERT_TRUE(start(old, {"7", "MENU"}));
-  ASSERT_TRUE(old.wait_for_text("PLEASE ENTER OPTION REQUIRED:"));
-  EXPECT_EQ(old.row_text(11), std::string(18, ' ') + "OPTIONS 4 & 5 NOT AVAILABLE FOR 2.3 FILES");
-  old.send("\x1b");
-  ends_cleanly(old);
+  open(old, "7", nullptr, nullptr);
+  EXPECT_EQ(old.row_text(11), options + "OPTIONS 4 & 5 NOT AVAILABLE FOR 2.3 FILES");
+  leave(old);
 
   // Option 3: the defined indexes with their segments' names, 16 among them.
   PtyProgram one;
-  ASSERT_TRUE(start(one, {"8", "MENU"}));
-  ASSERT_TRUE(one.wait_for_text("PLEASE ENTER OPTION REQUIRED:"));
-  one.send("3\r");
-  ASSERT_TRUE(one.wait_for_text("ENTER INDEX NUMBER TO CREATE:"));
+  open(one, "8", "3\r", "ENTER INDEX NUMBER TO CREATE:");
   EXPECT_EQ(one.row_text(0), std::string(30, ' ') + "RE-CREATE ONE INDEX");
   EXPECT_EQ(one.row_text(2), "INDEX                FIELD NAMES");
   EXPECT_EQ(one.row_text(3), "NUMBER");
@@ -318,30 +274,22 @@ TEST_F(IndexRun, MenuScreens) {
   EXPECT_EQ(one.row_text(6), "15 -->    <FIELD 2>   <FIELD 3>");
   EXPECT_EQ(one.row_text(7), "16 -->    <FIELD 4>");
   EXPECT_EQ(one.row_text(8), "ENTER INDEX NUMBER TO CREATE:");
-  one.send("\x1b");
-  ends_cleanly(one);
+  leave(one);
 
   // A segment whose name would pass the last column goes on a new line at column 10.
   dir.write("STOCK.TAG", "CODE\r\n" + std::string(60, 'N') + "\r\nGRP\r\n");
   PtyProgram wrap;
-  ASSERT_TRUE(start(wrap, {"5", "MENU"}));
-  ASSERT_TRUE(wrap.wait_for_text("PLEASE ENTER OPTION REQUIRED:"));
-  wrap.send("3\r");
-  ASSERT_TRUE(wrap.wait_for_text("ENTER INDEX NUMBER TO CREATE:"));
+  open(wrap, "5", "3\r", "ENTER INDEX NUMBER TO CREATE:");
   EXPECT_EQ(wrap.row_text(5), " 1 -->    <CODE>");
   EXPECT_EQ(wrap.row_text(6), " 2 -->    <" + std::string(60, 'N') + ">");
   EXPECT_EQ(wrap.row_text(7), std::string(10, ' ') + "<RECORD NUMBER>");
   EXPECT_EQ(wrap.row_text(8), " 3 -->    <GRP>");
-  wrap.send("\x1b");
-  ends_cleanly(wrap);
+  leave(wrap);
 
   // Option 4: the field pages (the first leaves row 0 column 0 empty, the last lists the
   // file's last field) and the invalid field's line.
   PtyProgram fields;
-  ASSERT_TRUE(start(fields, {"8", "MENU"}));
-  ASSERT_TRUE(fields.wait_for_text("PLEASE ENTER OPTION REQUIRED:"));
-  fields.send("4\r");
-  ASSERT_TRUE(fields.wait_for_text("ENTER FIELD NUMBER TO INDEX: [   ]"));
+  open(fields, "8", "4\r", "ENTER FIELD NUMBER TO INDEX: [   ]");
   EXPECT_EQ(fields.row_text(0), std::string(26, ' ') + "  0: RECORD NUMBER" + std::string(8, ' ') + "  1: FIELD 1");
   EXPECT_EQ(fields.row_text(17), " 50: FIELD 50              51: FIELD 51              52: FIELD 52");
   fields.send("\x1b[19~");
@@ -351,8 +299,7 @@ TEST_F(IndexRun, MenuScreens) {
   fields.send("61\r");
   ASSERT_TRUE(fields.wait_for_text("INVALID FIELD NUMBER"));
   EXPECT_EQ(fields.row_text(23).substr(55), "INVALID FIELD NUMBER");
-  fields.send("\x1b");
-  ends_cleanly(fields);
+  leave(fields);
   EXPECT_EQ(sort_args(), kNone);
 }
 
@@ -363,12 +310,7 @@ TEST_F(IndexRun, FilesThatDoNotOpen) {
   ASSERT_TRUE(start(p, {"9"}));
   ASSERT_TRUE(p.wait_for_text("STATUS 75")) << p.screen_text();
   ASSERT_TRUE(p.wait_for_text("ENTER FILE NUMBER")) << p.screen_text();
-  p.send("5\r");
-  ASSERT_TRUE(p.wait_for_text("PLEASE ENTER OPTION REQUIRED:")) << p.screen_text();
-  EXPECT_EQ(p.row_text(2), std::string(37, ' ') + "STOCK");
-  p.send("1\r");
-  ends_cleanly(p);
-  EXPECT_EQ(sort_args(), std::vector<std::string>{"5"});
+  choose_stock(p);
 
   for (const char* word : {"0", "256", "65541", "-5", "6"}) {
     PtyProgram q;
