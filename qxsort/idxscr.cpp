@@ -77,6 +77,14 @@ int ask_answer(int row, int col, char* answer, int length) {
   return key;
 }
 
+void install_reindex_screen() {
+  // No graphics text and no text windows: their driver columns and hooks do nothing.
+  for (int d : {DRV_GRAPHICS, DRV_WINDOW})
+    screen_drivers[d] = SCREEN_DRIVER_T{no_op, no_place, no_place, no_key, no_op,
+                                        no_char, no_write, no_write, no_op, no_char};
+  graphics_cursor_hooks = GRAPHICS_CURSOR_HOOKS_T{no_op, no_op};
+}
+
 void install_reindex_input() {
   install_sort_key_reader();
   plat::set_input_end_action(input_ended);
@@ -84,11 +92,6 @@ void install_reindex_input() {
   editor_set_terminating_key(KN_ESC, 1);
   editor_set_terminating_key(KN_FIRST_PAGE, 1);
   editor_set_terminating_key(KN_NEXT_PAGE, 1);
-  // No graphics text and no text windows: their driver columns and hooks do nothing.
-  for (int d : {DRV_GRAPHICS, DRV_WINDOW})
-    screen_drivers[d] = SCREEN_DRIVER_T{no_op, no_place, no_place, no_key, no_op,
-                                        no_char, no_write, no_write, no_op, no_char};
-  graphics_cursor_hooks = GRAPHICS_CURSOR_HOOKS_T{no_op, no_op};
 }
 
 }  // namespace qx

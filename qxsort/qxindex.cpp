@@ -118,6 +118,7 @@ void parse_reindex_keywords() {
   // 1: the start-up empties the command-line buffer; the joined arguments are kept over it.
   char joined[COMMAND_LINE_SIZE];
   std::memcpy(joined, command_line, sizeof joined);
+  install_reindex_screen();
   runtime_startup();
   std::memcpy(command_line, joined, sizeof joined);
   init_screen_input();

@@ -117,8 +117,11 @@ void show_reindex_heading();
 // Edits an empty answer of up to `length` characters at row, column: the key that ended it
 // (Esc ends the program); the answer in `answer` (length + 1 bytes) without trailing blanks.
 int ask_answer(int row, int col, char* answer, int length);
-// The key reader, the terminating keys, the empty screen-driver columns and hooks, and the end
-// of terminal input as Esc.
+// The empty screen-driver columns (graphics text, text windows) and graphics-cursor hooks;
+// before the start-up.
+void install_reindex_screen();
+// The key reader, the field editor's terminating keys, and the end of terminal input as Esc;
+// after the screen input's start.
 void install_reindex_input();
 
 }  // namespace qx
