@@ -18,66 +18,13 @@
 #include <vector>
 
 #include "tests/isam/support/isamverify.h"
+#include "tests/qxsort/support/sortrun.h"
 #include "tests/support/ptyharness.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 
 namespace qx::test {
 namespace {
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-std::string demo_dir() { return env("QX_BUILD") + "/qxdemo"; }
-std::string tool() { return env("QX_TOOLS") + "/qxdbtool"; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
-
-const char kStockDef[] =
-    "                       TESSARIN FILE MAINTENANCE\n"
-    "\n"
-    "FILE DEFINITION FOR FILE # 5\n"
-    "--------------------------------------------------------------\n"
-    "Root name       : STOCK\n"
-    "Display name    : Stock\n"
-    "Logical name    : STOCK\n"
-    "--------------------------------------------------------------\n"
-    "Record length   : 32\n"
-    "Maximum records : 1000\n"
-    "Compression     : NONE\n"
-    "Re-use deleted  : YES\n"
-    "Re-read option  : YES\n"
-    "Header checks   : YES\n"
-    "\n"
-    "No. Name       Type Length Offset Index Relation\n"
-    " 1  CODE       A    6      1      1\n"
-    " 2  NAME       A    20     7      2\n"
-    " 3  GRP        A    6      27     3\n"
-    "\n"
-    "Index Field      Desc Case  Segs\n"
-    " 1  CODE        NO   NO   -  -  1\n"
-    " ----\n"
-    " 2  NAME        NO   NO   -  -  2\n"
-    "    RECNUM      NO   NO\n"
-    " ----\n"
-    " 3  GRP         NO   NO   -  -  1  BATCH\n"
-    " ----\n";
 
 // Four articles: the second's name holds a tab, three share a group (index 3, batch).
 const char kStockCsv[] = "A001,Bolt,G1\nA002,Nut\twasher,G1\nA003,Screw,G1\nA004,Pin,G2\n";
@@ -101,11 +48,7 @@ class SortRun : public ::testing::Test {
     ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
     ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
   }
-  int tool_run(const std::string& args) {
-    std::string cmd = "cd '" + dir.path() + "' && '" + tool() + "' " + args + " >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
   std::vector<std::string> environment() const {
     return {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"};
   }
