@@ -82,10 +82,7 @@ CLASS_HANDLER handler_of(int cls) {
   return c && c->handler ? c->handler : NULL_HANDLER;
 }
 
-OBJECT_T* being_defined() {
-  OBJECT_T* o = obj_commands.being_defined;
-  return o && (o == desktop_object() || live_object(o->id) == o) ? o : desktop_object();
-}
+OBJECT_T* being_defined() { return object_being_defined(); }
 
 // The next item of the object being defined with a copy of `text`; null (error 68) when the
 // object holds no items.
@@ -126,7 +123,7 @@ void cmd_create() {
     int size = mv_long(handler_of(cls)(desktop_object(), 337, mv_int(cls), mv_int(0)));
     o = create_object(current_object(), size, cls, name, image, slot, access);
   }
-  obj_commands.being_defined = o;
+  set_object_being_defined(o);
   push_current_object(o->id);
 }
 
@@ -181,7 +178,7 @@ void cmd_send() {
   int32_t receiver = op1_integer();
   int list = int(op2_list());
   exec_send_command(receiver, list, cmdregs.command == 1099 ? 1 : 0);
-  obj_commands.being_defined = current_object();
+  set_object_being_defined(current_object());
 }
 
 void cmd_resolve() { resolve_object_refs(); }

@@ -36,6 +36,12 @@ struct RUNTIME_HOOKS_T {
   // The key number of a waiting key, 0 when none; never waits. Null: the console poll
   // translated to a key number.
   int (*poll_key_event)();
+  // Waits for the next key and returns its key number. Null: the keyboard layer's key read
+  // translated to a key number.
+  int (*get_key_event)();
+  // Copies the class colours of the settings into the class table (after the settings file
+  // was read again). Null: nothing.
+  void (*apply_class_colours)();
   // Waits for the next input event and returns its key number (command 453). Null: the field
   // editor's key reader (edit_key_reader).
   int (*wait_input_event)();
@@ -104,5 +110,6 @@ void hook_ui_startup();
 void hook_create_desktop();
 void hook_ui_shutdown();
 int hook_poll_key_event();
+int hook_get_key_event();
 
 }  // namespace qx

@@ -10,4 +10,8 @@ namespace qx {
 // Fills both sides; QXRUN's start-up calls it before the object system starts.
 void install_object_system_hooks();
 
+// The object system reaches valstr through its own pointer: a command that gives the
+// accumulator new buffers calls this afterwards.
+void refresh_accumulator_hooks();
+
 }  // namespace qx

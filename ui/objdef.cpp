@@ -70,7 +70,7 @@ ENTRY_FORM_HOOKS_T entry_form_hooks = {next_entry_item, resolve_entry_refs};
 void reset_object_commands() {
   obj_commands = OBJ_COMMAND_STATE_T{};
   obj_commands.stack[0] = DESKTOP_ID;
-  obj_commands.being_defined = desktop_object();
+  obj_commands.being_defined = DESKTOP_ID;
   *ui_hooks.current_object = DESKTOP_ID;
 }
 
@@ -88,14 +88,22 @@ void pop_current_object() {
   if (s.depth >= CURRENT_OBJECT_STACK) {
     OBJECT_T* ending = live_object(*ui_hooks.current_object);
     back = ending && ending->parent && ending->parent != null_object() ? ending->parent->id
-                                                                       : DESKTOP_ID;
+                                                                       : int(DESKTOP_ID);
   } else {
     back = s.stack[s.depth - 1];
   }
   s.depth--;
   *ui_hooks.current_object = back;
-  OBJECT_T* o = live_object(back);
-  s.being_defined = o ? o : desktop_object();
+  s.being_defined = back;
+}
+
+OBJECT_T* object_being_defined() {
+  OBJECT_T* o = live_object(obj_commands.being_defined);
+  return o ? o : desktop_object();
+}
+
+void set_object_being_defined(const OBJECT_T* object) {
+  obj_commands.being_defined = object && object != null_object() ? object->id : int(DESKTOP_ID);
 }
 
 int resolve_object_arg(int list, int n, int* id) {

@@ -5,15 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/object.h"
+
 namespace qx {
 
-struct OBJECT_T;
 
 // The current object (integer variable 85) is saved here by each push; 32 ids are kept.
 constexpr int CURRENT_OBJECT_STACK = 32;
 
 struct OBJ_COMMAND_STATE_T {
-  OBJECT_T* being_defined = nullptr;
+  int being_defined = DESKTOP_ID;  // the object being defined, by id
   int private_class = 0;     // the class that the last private-class command made, 0 none
   int16_t stack[CURRENT_OBJECT_STACK] = {};
   int depth = 0;             // pushes not yet popped; those past the stack's room store nothing
@@ -23,6 +24,11 @@ extern OBJ_COMMAND_STATE_T obj_commands;
 
 // For each program: the DESKTOP being defined and current, at the bottom of the stack.
 void reset_object_commands();
+
+// The object being defined; the DESKTOP when it is gone (an object may destroy itself while
+// it is being defined).
+OBJECT_T* object_being_defined();
+void set_object_being_defined(const OBJECT_T* object);
 
 // The current object becomes `id`, the one before it saved on the stack. A push past the
 // stack's 32 ids is counted but stores nothing.
