@@ -263,6 +263,7 @@ TEST_F(ObjSend, ChildObjectsByAccessValueFollowAMove) {
                   "obj.end\n"
                   "obj.create [\".B\", %220, 0, 0, 0]\nobj.end\n"
                   "stop\n"));
+  EXPECT_EQ(intvar[89], 5);  // the highest object id, as the program sees it
   ASSERT_EQ(add_class_message(intvar[220], 1300, 0x4001), 1);
   auto child = [](int from) {
     dispatch.unresolved_ref = 0;

@@ -75,6 +75,7 @@ TEST_F(Messages, TheFixedObjectsAnswerTheirBuiltinMessages) {
       {1, 170, false, "3"},         {1, 164, true, "NULL.CLIPBOARD"}, {2, 218, false, "2"},
       {2, 163, false, "1"},         {2, 337, false, "40"},       {2, 164, true, "DESKTOP"},
       {2, 12, false, "1638480"},    {2, 134, false, "1"},        {2, 252, false, "0"},
+      {2, 316, true, ""},           {2, 318, true, "P"},  // the program text slots
   };
   std::string page = "page MAIN origin 0 0\n", data, code;
   int n = 0;
@@ -95,7 +96,7 @@ TEST_F(Messages, TheFixedObjectsAnswerTheirBuiltinMessages) {
   page += "|?_\nwindow Q text\nendpage\n";
   ASSERT_TRUE(start("program P\n" + data + page + "obj.section 1\npage.show *MAIN\n" + code +
                     "window.enter #Q, -\nstop\n"));
-  ASSERT_TRUE(shows("252:"));
+  ASSERT_TRUE(shows("318:"));
   pty.settle(300);
   n = 0;
   for (const ROW_T& r : rows) {
