@@ -280,5 +280,25 @@ TEST_F(ObjSend, ChildObjectsByAccessValueFollowAMove) {
   EXPECT_EQ(dispatch.unresolved_ref, 0);
 }
 
+
+// Delegation mode 3 answers an unknown message with its own number. For 229, whose result is
+// a number, an expression must not take that integer for the address of a number: it reads 0.
+TEST_F(ObjSend, ANumberResultThatIsAnIntegerReadsAsZero) {
+  ASSERT_TRUE(run("program P\n"
+                  "number N 7.5\n"
+                  "expr NUM n\n  lit.i 3\n  send.n 229\n  output.n\nend\n"
+                  "expr MODE3 i\n  lit.i 3\n  lit.i 1234\n  msgarg\n  send.i 1234\n  output.i\nend\n"
+                  "obj.section 1\n"
+                  "obj.class %220, [2, 0, 0]\n"
+                  "obj.create [\".O\", %220, 0, 0, 0]\nobj.end\n"
+                  "obj.send 3, [169, 3]\n"
+                  "move.i $MODE3, %200\n"
+                  "move.n $NUM, $N\n"
+                  "move.i $N, %201\n"
+                  "stop\n"));
+  EXPECT_EQ(intvar[200], 1234);  // mode 3 is in force
+  EXPECT_EQ(intvar[201], 0);
+}
+
 }  // namespace
 }  // namespace qx
