@@ -19,6 +19,7 @@
 #include "ui/defmsg.h"
 #include "ui/entry.h"
 #include "ui/keyread.h"
+#include "ui/msgdesc.h"
 #include "ui/object.h"
 #include "ui/pagehook.h"
 #include "ui/ui_init.h"
@@ -222,10 +223,16 @@ intptr_t expression_send(int object, int message, intptr_t argument, intptr_t ki
     default: a1 = mv_out_word(reinterpret_cast<int16_t*>(argument)); break;
   }
   MsgValue r = send_message(object_by_id(object), message, a1, mv_int(0));
+  // The expression reads the result by the message's result type (integer without a
+  // descriptor): a value of another kind reads as 0, so that a text's address never becomes
+  // a number and a number never an address.
+  int d = message_descriptor(int16_t(message));
+  int type = d >= 0 ? desc_result_type(d) : VT_INTEGER;
   switch (r.kind) {
-    case MV_TEXT: return reinterpret_cast<intptr_t>(r.text);
-    case MV_NUMBER: return reinterpret_cast<intptr_t>(r.number);
-    case MV_INTEGER: return intptr_t(int32_t(r.integer));
+    case MV_TEXT: return type == VT_STRING ? reinterpret_cast<intptr_t>(r.text) : 0;
+    case MV_NUMBER: return type == VT_NUMBER ? reinterpret_cast<intptr_t>(r.number) : 0;
+    case MV_INTEGER:
+      return type == VT_STRING || type == VT_NUMBER ? 0 : intptr_t(int32_t(r.integer));
     default: return 0;
   }
 }
