@@ -22,12 +22,8 @@ MsgValue ENTRY_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (c && class_kind(*c) == KIND_LIST) return LIST_HANDLER(o, m, a1, a2);
   return MENU_HANDLER(o, m, a1, a2);
 }
-MsgValue WORD_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
-MsgValue TRACE_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
-MsgValue CLIP_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
 MsgValue ATOM_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(46, o, m, a1, a2); }
 MsgValue DATA_SET_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(102, o, m, a1, a2); }
-MsgValue VCON_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
 MsgValue BROADCAST_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
 
 }  // namespace qx
