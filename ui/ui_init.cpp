@@ -18,6 +18,7 @@
 #include "ui/obj_time.h"
 #include "ui/object.h"
 #include "ui/palette.h"
+#include "ui/trace.h"
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
 #include "ui/uievent.h"
@@ -55,6 +56,7 @@ OBJECT_T* copy_of_template(size_t bytes) {
 
 int ui_startup() {
   install_image_ops();
+  install_trace_state();
   CLASS_T* records = nullptr;
   if (!mem_alloc(&records, BUILTIN_CLASSES * sizeof(CLASS_T))) return 0;
   copy_builtin_classes(records);
