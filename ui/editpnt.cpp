@@ -9,14 +9,14 @@
 #include "ui/editwin.h"
 #include "ui/keepwin.h"
 #include "ui/msgutil.h"
+#include "ui/ui_init.h"
 
 namespace qx {
 
 namespace {
 
-// The edit windows' line for the status text: the widest screen line and its NUL.
-constexpr int STATUS_LINE_SIZE = 257;
-char status_line[STATUS_LINE_SIZE];
+// A run of painted cells is written from a buffer of one screen line.
+constexpr int RUN_SIZE = EDIT_SCREEN_LINE_SIZE;
 
 bool in_block(const EDITOR_T* e, int n, int x) {
   if (!has_mark(e)) return false;
@@ -36,12 +36,12 @@ bool in_block(const EDITOR_T* e, int n, int x) {
 void paint_cells(TEXT_WINDOW_T* w, const EDITOR_T* e, int r, int from, int to) {
   int n = e->top_line + r, len = 0, hard = 0;
   const char* t = line_text(e, n, &len, &hard);
-  uint8_t chars[STATUS_LINE_SIZE];
+  uint8_t chars[RUN_SIZE];
   int c = from;
   while (c < to) {
     bool marked = in_block(e, n, e->left_col + c);
     int k = 0, start = c;
-    for (; c < to && k < STATUS_LINE_SIZE && in_block(e, n, e->left_col + c) == marked; ++c, ++k) {
+    for (; c < to && k < RUN_SIZE && in_block(e, n, e->left_col + c) == marked; ++c, ++k) {
       int x = e->left_col + c;
       chars[k] = x >= 0 && x < len ? uint8_t(t[x]) : ' ';
     }
@@ -94,9 +94,11 @@ void edit_paint(OBJECT_T* o, EDITOR_T* e) {
     if (send_ints(e->scroll_bar, 208, e->top_line, more) && e->scroll_bar) send_ints(e->scroll_bar, 49);
     if (!still_alive(o, id) || editor_of(o) != e) return;
   }
-  if (e->status_mode && (e->redraw & RD_STATUS)) {
+  // The status line is built in the shared screen-line buffer, cut to it in a wider window.
+  if (e->status_mode && (e->redraw & RD_STATUS) && edit_screen_line) {
+    char* status_line = edit_screen_line;
     int t = edit_cols(e) + 1 + (e->scroll_bar ? 1 : 0);
-    edit_status_text(e, t, status_line, STATUS_LINE_SIZE);
+    edit_status_text(e, t, status_line, EDIT_SCREEN_LINE_SIZE);
     if (e->status_mode & 1) {
       textwin_set_cursor(w, e->wind.last_row + 1, 0);
       textwin_write(w, reinterpret_cast<const uint8_t*>(status_line), int(std::strlen(status_line)));

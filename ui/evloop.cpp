@@ -9,11 +9,9 @@
 #include "ui/keybind.h"
 #include "ui/keyread.h"
 #include "ui/object.h"
-#include "ui/ui_class.h"
 #include "ui/ui_send.h"
 #include "ui/uievent.h"
 #include "ui/uihooks.h"
-#include "ui/uiops.h"
 
 namespace qx {
 

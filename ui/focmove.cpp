@@ -10,7 +10,6 @@
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
 #include "ui/uievent.h"
-#include "ui/uiops.h"
 
 namespace qx {
 

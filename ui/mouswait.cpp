@@ -19,7 +19,6 @@
 #include "ui/ui_send.h"
 #include "ui/uievent.h"
 #include "ui/uihooks.h"
-#include "ui/uiops.h"
 
 namespace qx {
 

@@ -9,6 +9,7 @@
 #include "lib/memalloc.h"
 #include "lib/textwin.h"
 #include "platform/clock.h"
+#include "ui/image.h"
 #include "ui/object.h"
 #include "ui/ui_send.h"
 #include "ui/uievent.h"
@@ -171,6 +172,7 @@ void timers_forget_object(const OBJECT_T* object) {
 
 MsgValue timer_fire(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
   TEXT_WINDOW_T* window = current_text_window();
+  int image = current_image();
   void* saved = ui_hooks.save_async_state();
   if (!saved) return mv_int(0);
   ui_event.async_send++;
@@ -179,9 +181,9 @@ MsgValue timer_fire(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
   // restored below.
   int32_t answer = mv_long(send_message(object, message, a1, a2));
   ui_event.async_send--;
+  if (current_text_window() != window) select_text_window(window_open(window) ? window : nullptr);
+  if (current_image() != image) select_image(image);
   ui_hooks.restore_async_state(saved);
-  TEXT_WINDOW_T* now = current_text_window();
-  if (now != window) select_text_window(window_open(window) ? window : nullptr);
   return mv_int(answer);
 }
 

@@ -23,7 +23,6 @@ namespace qx {
 
 namespace {
 
-constexpr int CELL_PIXELS = 8;
 constexpr int UNCHANGED = 3;
 constexpr int SHOW = 1;
 constexpr char BAR_SUFFIX[] = ".SCROLL_BAR";
@@ -106,9 +105,8 @@ MsgValue hit(OBJECT_T* self, int, MsgValue a1, MsgValue) {
   OBJECT_T* owner = owner_of(self);
   int answer = 0;
   if (TEXT_WINDOW_T* w = self->window) {
-    int buttons = 0, x = 0, y = 0;
-    mouse_status(&buttons, &x, &y);
-    int row = y / CELL_PIXELS, col = x / CELL_PIXELS;
+    int row = 0, col = 0;
+    mouse_cell(&col, &row);  // the cell of the event being delivered
     if (col == w->col && row >= w->row && row < w->row + w->height) {
       if (row == w->row) answer = s->more_before ? 1 : -3;
       else if (row == w->row + w->height - 1) answer = s->more_after ? 2 : -3;

@@ -7,6 +7,7 @@
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 #include "lib/mouse.h"
+#include "lib/screen.h"
 #include "ui/destroy.h"
 #include "ui/dispstk.h"
 #include "ui/focus.h"
@@ -16,6 +17,7 @@
 #include "ui/handlers.h"
 #include "ui/mouswait.h"
 #include "ui/obj_time.h"
+#include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/palette.h"
 #include "ui/trace.h"
@@ -54,8 +56,12 @@ OBJECT_T* copy_of_template(size_t bytes) {
 
 }  // namespace
 
+char* edit_screen_line = nullptr;
+
 int ui_startup() {
+  switch_window_driver(0, 1);
   install_image_ops();
+  install_state_parts();
   install_trace_state();
   CLASS_T* records = nullptr;
   if (!mem_alloc(&records, BUILTIN_CLASSES * sizeof(CLASS_T))) return 0;
@@ -83,6 +89,7 @@ int ui_startup() {
   // and follows every later mouse switch.
   mouse_key_hooks = set_mouse_input_hooks;
   set_mouse_input_hooks(1);
+  if (!edit_screen_line && !mem_alloc(&edit_screen_line, EDIT_SCREEN_LINE_SIZE)) return 0;
   return 1;
 }
 
@@ -100,11 +107,13 @@ OBJECT_T* create_desktop() {
   clear_display_stack();
   free_virtual_images();
   focus_ops.create_root_node(desk);
+  // The press target becomes the new DESKTOP too: the old one is gone or, in a nested run,
+  // the caller's.
   ui_event.focus = ui_event.ring_owner = ui_event.press_target = desk;
   ui_event.loop_depth = ui_event.exit_counter = 0;
   focus_state = FOCUS_STATE_T{};
   *ui_hooks.send_modifier = 0;
-  *ui_hooks.current_object = DESKTOP_ID;
+  reset_object_commands();
   send_message(desk, 219, mv_int(0), mv_int(0));
   return desk;
 }
@@ -134,7 +143,12 @@ void ui_release() {
   ui_event = EVENT_STATE_T{};
   dispatch = DISPATCH_STATE_T{};
   focus_state = FOCUS_STATE_T{};
+  obj_commands = OBJ_COMMAND_STATE_T{};
   mouse_wait_reset();
+  mem_free(&edit_screen_line);
 }
+
+void ui_enter_hook() {}
+void ui_leave_hook() {}
 
 }  // namespace qx

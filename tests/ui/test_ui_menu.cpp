@@ -109,12 +109,26 @@ TEST_F(MenuTest, GridMovesOfAWrappingMenuOfFiveInRowsOfThree) {
   EXPECT_EQ(current(column), 0);
   ask(&column->base, 55, KEY_DOWN);
   EXPECT_EQ(current(column), 1);
-  // An image without windows: nothing to divide by, nothing moves.
-  MENU_OBJECT_T* none = menu(3, 0, 0, {"a", "b"});
-  none->visible_columns = 2, none->visible_rows = 2, none->items_per_row = 0;
-  none->visible_columns = 0;
+  // An image without windows: nothing to divide by, nothing moves or pages.
+  MENU_OBJECT_T* none = menu(6, 0, 0, {"a", "b"});
+  none->visible_columns = 0, none->visible_rows = 2, none->items_per_row = 0;
   EXPECT_EQ(grid_move_target(none, 0, 1), -1);
-  EXPECT_EQ(ask(&none->base, 68, 1, 0), 0);
+  ask(&none->base, 274, 1);
+  EXPECT_EQ(ask(&none->base, 68, 0, 0), 0);
+  EXPECT_EQ(current(none), 1);
+  EXPECT_FALSE(error_pending());
+}
+
+TEST_F(MenuTest, AnOwnedValueIsOnlyABlockMadeForTheItem) {
+  MENU_OBJECT_T* m = menu(3, 1, 1, {"a"});
+  interp.integer = 41;
+  ask(&m->base, 63, 1 << 16 | 0, 77);  // owned asked for, but an integer: not owned
+  EXPECT_EQ(ask(&m->base, 62, 0), 77);
+  EXPECT_FALSE(m->first_item->flags & MI_OWNED);
+  send_message(&m->base, 63, mv_int(1 << 16 | 0), mv_text(interp.valstr));
+  ASSERT_TRUE(m->first_item->flags & MI_OWNED);
+  EXPECT_NE(reinterpret_cast<char*>(m->first_item->value), interp.valstr);
+  EXPECT_EQ(interp.integer, 41);
 }
 
 TEST_F(MenuTest, FirstLetterAndFirstCapitalSearchesStepAndWrap) {
@@ -270,15 +284,14 @@ struct ListTest : MenuTest {
     for (int i = 0; i < 30; ++i) texts.push_back("item " + std::to_string(i));
     MENU_OBJECT_T* l = menu(6, 10, 1, {}, false, 10);
     for (const std::string& t : texts) send_message(&l->base, 57, mv_int(0), mv_text(t.c_str()));
-    static char node_mark;  // a focus node: the bar repaints only for an owner that has one
-    l->base.focus_node = reinterpret_cast<FOCUS_NODE_T*>(&node_mark);
-    put_on_screen(&l->base);
+    join(l);
     return l;
   }
-  void TearDown() override {
-    for (int id = 1; id <= obj_list.highest; ++id)
-      if (OBJECT_T* o = live_object(id)) o->focus_node = nullptr;
-    MenuTest::TearDown();
+  // Joins the DESKTOP's focus ring, which puts the list on the screen: the bar repaints only
+  // for an owner that has a focus node.
+  static void join(MENU_OBJECT_T* l) {
+    EXPECT_EQ(ask(&l->base, 279, DESKTOP_ID), 0);
+    EXPECT_NE(l->base.focus_node, nullptr);
   }
 };
 
@@ -335,8 +348,7 @@ TEST_F(ListTest, TheScrollBarShowsWhatLiesBeforeAndAfterThePage) {
   // When all items fit both arrows are blank and clicks on them do nothing.
   MENU_OBJECT_T* few = menu(6, 10, 1, {}, false, 10);
   for (const char* t : {"one", "two", "three"}) send_message(&few->base, 57, mv_int(0), mv_text(t));
-  few->base.focus_node = l->base.focus_node;
-  put_on_screen(&few->base);
+  join(few);
   OBJECT_T* few_bar = owner_scroll_bar(&few->base);
   ASSERT_NE(few_bar, nullptr);
   EXPECT_EQ(ask(&few->base, 55, KEY_PAGE_BOTTOM), 0);
@@ -366,8 +378,7 @@ TEST_F(ListTest, AppendingBelowThePageRepaintsOnlyTheScrollBar) {
   // A list whose bar had nothing after the page: appending repaints the bar's cells only.
   MENU_OBJECT_T* short_list = menu(6, 10, 1, {}, false, 10);
   for (int i = 0; i < 10; ++i) send_message(&short_list->base, 57, mv_int(0), mv_text("x"));
-  short_list->base.focus_node = l->base.focus_node;
-  put_on_screen(&short_list->base);
+  join(short_list);
   OBJECT_T* short_bar = owner_scroll_bar(&short_list->base);
   ASSERT_NE(short_bar, nullptr);
   painted.clear();
@@ -398,6 +409,20 @@ TEST_F(ListTest, ABarMovedByItsOffsetLeavesNoStaleColumnAndADestroyedBarIsMadeAg
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again->window, nullptr);
   EXPECT_EQ(cells(9, 10, 1), "\x1F");
+}
+
+TEST_F(ListTest, ABarIsFoundByItsDottedNameUnlessTheNameIsTooLong) {
+  MENU_OBJECT_T* l = menu(6, 10, 1, {}, false, 10);
+  OBJECT_T* named = create_object(&l->base, 48, 5, "SCROLL_BAR", 0, 0, 0);
+  EXPECT_EQ(find_scroll_bar(&l->base), named);
+  std::string long_name(250, 'L');
+  OBJECT_T* owner = make_image_object(long_name.c_str(), 6, l->base.image);
+  OBJECT_T* other = create_object(owner, 48, 5, "SCROLL_BAR", 0, 0, 0);
+  OBJECT_T* made = find_scroll_bar(owner);  // "%s.SCROLL_BAR" does not fit: a new bar
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, other);
+  EXPECT_EQ(made->parent, owner);
+  EXPECT_STREQ(made->label, "SCROLL_BAR");
 }
 
 TEST_F(ListTest, DeletingSortingClearingAndCopies) {

@@ -10,10 +10,14 @@
 #include "lib/errstat.h"
 #include "platform/clock.h"
 #include "tests/ui/fakeinterp.h"
+#include "ui/focus.h"
 #include "ui/obj_time.h"
+#include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/ui_class.h"
+#include "ui/ui_init.h"
 #include "ui/ui_send.h"
+#include "ui/uistate.h"
 
 namespace qx::test {
 namespace {
@@ -154,6 +158,30 @@ TEST_F(TimerTest, SaveAndRestore) {
   EXPECT_EQ(timers.last_activity, uint32_t(tick()));
   check_timers();
   EXPECT_EQ(fired, 1);
+}
+
+// Around a nested program run the UI state keeps the timers, the recently used ring owners
+// and the object commands' bookkeeping; the nested program starts with none of them.
+TEST_F(TimerTest, KeptAroundANestedRun) {
+  set_timer(0, o, 600, 100, TIMER_REPEAT);
+  note_ring_owner(o);
+  obj_commands.private_class = 40;
+  UI_STATE_T* saved = save_ui_state();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(timers.count, 0);
+  EXPECT_EQ(timers.armed, 0);
+  EXPECT_EQ(focus_state.recent_count, 0);
+  EXPECT_EQ(obj_commands.private_class, 0);
+  ASSERT_NE(create_desktop(), nullptr);
+  set_timer(0, desktop_object(), 700, 10, TIMER_ONCE);  // the nested program's own
+  ui_shutdown();
+  restore_ui_state(saved);
+  EXPECT_EQ(timers.count, 1);
+  EXPECT_EQ(timers.head->message, 600);
+  EXPECT_EQ(timers.head->target, o);
+  EXPECT_EQ(focus_state.recent_count, 1);
+  EXPECT_EQ(focus_state.recent[0], o->id);
+  EXPECT_EQ(obj_commands.private_class, 40);
 }
 
 // The method of a timer waits for input itself (checks the timers): it is not fired again
