@@ -2,8 +2,10 @@
 # Set-up, build and run for a fresh Debian machine.
 #   ./build.sh test    install what is missing, build with sanitizers, run every test
 #   ./build.sh demo    build the programs and start QXRUN on the demo installation
+#   ./build.sh install [PREFIX]   build the release and install it (default prefix $HOME/.local)
 #   ./build.sh bench   build and run the benchmarks
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")"
 top=$PWD
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -71,11 +73,18 @@ case "${1:-test}" in
     cd "$top/build/release/qxdemo"
     HOME="$PWD" exec "$top/build/release/bin/qxrun" "${@:2}"
     ;;
+  install)
+    prefix=${2:-$HOME/.local}
+    [[ $prefix = /* ]] || prefix=$caller/$prefix
+    install_missing $packages_base
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF
+    cmake --install build/release --prefix "$prefix"
+    ;;
   bench)
     install_missing $packages_base $packages_bench
     configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF -DQX_BENCH=ON
     for b in "$top"/build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    echo "usage: $0 test|demo|bench" >&2; exit 2 ;;
+    echo "usage: $0 test|demo|install [PREFIX]|bench" >&2; exit 2 ;;
 esac

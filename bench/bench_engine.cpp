@@ -3,7 +3,8 @@
 // with a code and the record number. Measures inserts (SQLite in WAL mode with autocommit and
 // synchronous off, and in one transaction), random finds by the unique key, a full scan in
 // key order, four processes inserting at once (the indexes verified afterwards) and the bytes
-// on disk. Usage: bench_engine [N...] (default 100000).
+// on disk; then the engine's system calls per insert, per find and per scan step, counted in
+// the platform's file and lock seam. Usage: bench_engine [N...] (default 100000).
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,8 @@
 #include "lib/isam/lock.h"
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
+#include "platform/files.h"
+#include "bench/benchdb.h"
 #include "tests/isam/support/isamverify.h"
 
 using namespace qx;
@@ -46,58 +49,49 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One record's values.
-struct ROW_T {
-  char name[31];
-  int32_t amount;
-  int32_t day;
-  char code[11];
-};
-
-// Names unique without regard to case (an odd multiplier is a bijection of 64-bit numbers),
-// every other one in capitals, in no particular order.
-ROW_T row(uint64_t i, uint64_t) {
-  ROW_T r;
-  uint64_t p = i * 0x9E3779B97F4A7C15ull;
-  std::snprintf(r.name, sizeof r.name, "%s%020llu", i % 2 ? "Cust " : "CUST ",
-                static_cast<unsigned long long>(p));
-  r.amount = int32_t((i * 7919) % 10000000);
-  r.day = int32_t(700000 + (i * 31) % 20000);
-  std::snprintf(r.code, sizeof r.code, "C%05d", int((i * 13) % 50000));
-  return r;
-}
-
-const char* const FILLER =
-    "filler filler filler filler filler filler filler filler filler filler filler f";  // 78
-
-std::string listing(long max) {
-  return "                       TESSARIN FILE MAINTENANCE\r\n\r\nFILE DEFINITION FOR FILE # 1\r\n"
-         "----\r\nRoot name       : BENCH\r\nDisplay name    : Bench\r\nLogical name    : BENCH\r\n"
-         "----\r\nRecord length   : 128\r\nMaximum records : " + std::to_string(max) +
-         "\r\nCompression     : NONE\r\nRe-use deleted  : YES\r\nRe-read option  : YES\r\n"
-         "Header checks   : YES\r\n\r\nNo. Name Type Length Offset\r\n"
-         " 1 NAME A 30 1 1\r\n 2 AMOUNT N 12.2 31 2\r\n 3 DAY D 3 38 3\r\n 4 CODE A 10 41\r\n"
-         " 5 FILLER A 78 51\r\n\r\nIndex Field Desc Case Segs\r\n"
-         " 1 NAME NO YES - - 1\r\n ----\r\n 2 AMOUNT NO NO - - 2\r\n   RECNUM NO NO\r\n ----\r\n"
-         " 3 DAY NO NO - - 3\r\n   CODE NO NO\r\n   RECNUM NO NO\r\n ----\r\n";
-}
-
 void fail(const char* what) {
   std::fprintf(stderr, "bench_engine: %s (error %d)\n", what, error_number());
   std::exit(1);
 }
 
-// --- the engine ---
+// --- the system calls of the engine, counted in the platform's file and lock seam ---
 
-void engine_start() {
-  heap_init();
-  file_pool_init();
-  clear_devices();
-  register_standard_devices();
-  startup_search_path();
-  multiuser_init();
-  file_table_clear();
+struct CALLS_T {
+  uint64_t reads = 0, writes = 0, locks = 0, other = 0;
+  uint64_t total() const { return reads + writes + locks + other; }
+};
+CALLS_T calls;
+const plat::FILE_OPS_T* real_ops = nullptr;
+plat::FILE_OPS_T counting_ops;
+
+int c_open(const char* n, unsigned f, int* ro) { ++calls.other; return real_ops->open(n, f, ro); }
+int64_t c_read_at(int h, void* b, size_t n, int64_t o) { ++calls.reads; return real_ops->read_at(h, b, n, o); }
+int64_t c_write_at(int h, const void* b, size_t n, int64_t o) { ++calls.writes; return real_ops->write_at(h, b, n, o); }
+int64_t c_size(int h) { ++calls.other; return real_ops->size(h); }
+int c_commit(int h) { ++calls.other; return real_ops->commit(h); }
+int c_close(int h) { ++calls.other; return real_ops->close(h); }
+int c_lock(int h, int64_t o, int64_t l, int k, int w) { ++calls.locks; return real_ops->lock(h, o, l, k, w); }
+
+void count_calls() {
+  real_ops = &plat::linux_file_ops();
+  counting_ops = *real_ops;
+  counting_ops.open = c_open;
+  counting_ops.read_at = c_read_at;
+  counting_ops.write_at = c_write_at;
+  counting_ops.size = c_size;
+  counting_ops.commit = c_commit;
+  counting_ops.close = c_close;
+  counting_ops.lock = c_lock;
+  plat::set_file_ops(&counting_ops);
 }
+
+void calls_line(const char* what, const CALLS_T& c, uint64_t n) {
+  double d = n ? double(n) : 1.0;
+  std::printf("  %-34s %8.2f %8.2f %8.2f %8.2f %8.2f\n", what, double(c.reads) / d, double(c.writes) / d,
+              double(c.locks) / d, double(c.other) / d, double(c.total()) / d);
+}
+
+// --- the engine ---
 
 void engine_create(long n) {
   db_close_all();
@@ -105,7 +99,7 @@ void engine_create(long n) {
   for (const char* f : {"BENCH.DAT", "BENCH.K1", "BENCH.K2", "BENCH.K3", "BENCH.HDR", "bench.dat",
                         "bench.k1", "bench.k2", "bench.k3", "bench.hdr", "bench.tag", "bench.fd"})
     fs::remove(f);
-  std::ofstream("BENCH.DEF", std::ios::binary) << listing(n + 16);
+  std::ofstream("BENCH.DEF", std::ios::binary) << listing(n + 16, false);
   std::ofstream("filelist.cfg", std::ios::binary) << std::string(2 * 128, '\0');
   if (!create_file_from_def(0, "BENCH", "", false)) fail("create");
 }
@@ -301,8 +295,10 @@ void run(uint64_t n) {
   engine_create(long(n));
   engine_open();
   auto t = std::chrono::steady_clock::now();
+  calls = CALLS_T{};
   engine_insert(0, n, n);
   double e_insert = double(n) / seconds_since(t);
+  const CALLS_T insert_calls = calls;
   sqlite3* db = sqlite_create("bench.sqlite");
   t = std::chrono::steady_clock::now();
   sqlite_insert(db, 0, n, n);
@@ -322,8 +318,10 @@ void run(uint64_t n) {
   std::vector<uint64_t> which(n < 200000 ? n : 200000);
   for (uint64_t& w : which) w = rng() % n;
   t = std::chrono::steady_clock::now();
+  calls = CALLS_T{};
   uint64_t e_found = engine_finds(which, n);
   double e_find = double(which.size()) / seconds_since(t);
+  const CALLS_T find_calls = calls;
   t = std::chrono::steady_clock::now();
   uint64_t s_found = sqlite_finds(db, which, n);
   double s_find = double(which.size()) / seconds_since(t);
@@ -332,8 +330,10 @@ void run(uint64_t n) {
 
   // 3. Full scan in key order.
   t = std::chrono::steady_clock::now();
+  calls = CALLS_T{};
   uint64_t e_count = engine_scan();
   double e_scan = double(e_count) / seconds_since(t);
+  const CALLS_T scan_calls = calls;
   t = std::chrono::steady_clock::now();
   uint64_t s_count = sqlite_scan(db);
   double s_scan = double(s_count) / seconds_since(t);
@@ -377,6 +377,10 @@ void run(uint64_t n) {
               s_check.c_str());
   if (!problem.empty()) std::printf("    %s\n", problem.c_str());
   line("bytes on disk (after step 1)", double(e_bytes), double(s_bytes), "bytes");
+  std::printf("\n  system calls of the engine, multi-user     reads   writes    locks    other    total\n");
+  calls_line("per insert", insert_calls, n);
+  calls_line("per random find", find_calls, which.size());
+  calls_line("per scan step", scan_calls, e_count);
   std::fflush(stdout);
 }
 
@@ -389,6 +393,7 @@ int main(int argc, char** argv) {
   fs::path dir = fs::temp_directory_path() / ("qx-bench-engine-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);
+  count_calls();
   engine_start();
   std::printf("The engine against SQLite %s (ratio = engine / SQLite; above 1 the engine is faster,\n"
               "for bytes on disk above 1 it needs more)\n", sqlite3_libversion());

@@ -1,5 +1,12 @@
-# Helpers shared by every folder: libraries, programs and tests are declared alike.
+# Helpers shared by every folder: libraries, programs and tests are declared alike, and so is
+# what `cmake --install` puts where.
 include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+# Where an installation puts the system's shared files (found along QXPATH like any data file)
+# and the demo installation, both relative to the install prefix.
+set(QX_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/qx)
+set(QX_INSTALL_DEMODIR ${QX_INSTALL_SHAREDIR}/demo)
 
 # qx_library(name SOURCES ... [LIBS ...])
 function(qx_library name)
@@ -11,13 +18,46 @@ function(qx_library name)
   endif()
 endfunction()
 
-# qx_program(name SOURCES ... [LIBS ...]): an installed program, placed in build/bin.
+# qx_program(name SOURCES ... [LIBS ...]): an installed program, placed in build/bin and
+# installed into <prefix>/bin. The names are collected in the global property QX_PROGRAMS.
 function(qx_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY QX_PROGRAMS ${name})
+endfunction()
+
+# qx_install_beside_programs(FILE...): built files that a program loads only from its own
+# directory (the graphics kernels), installed into <prefix>/bin as plain files (mode 0644).
+function(qx_install_beside_programs)
+  install(FILES ${ARGN} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# qx_install_shared(FILE...): shared files of the system (terminal list, error texts, display
+# and printer drivers, the tools' own programs and help), installed into <prefix>/share/qx.
+function(qx_install_shared)
+  install(FILES ${ARGN} DESTINATION ${QX_INSTALL_SHAREDIR})
+endfunction()
+
+# qx_install_demo(FILE...): files of the demo installation, installed into
+# <prefix>/share/qx/demo.
+# qx_install_demo(MATCHING PATTERN...): the files of the built demo (${QX_DEMO_DIR}) whose names
+# match one of the patterns, for files whose names the build does not list (database files).
+function(qx_install_demo)
+  cmake_parse_arguments(A "" "" "MATCHING" ${ARGN})
+  if(A_MATCHING)
+    set(patterns)
+    foreach(p IN LISTS A_MATCHING)
+      list(APPEND patterns PATTERN ${p})
+    endforeach()
+    install(DIRECTORY ${QX_DEMO_DIR}/ DESTINATION ${QX_INSTALL_DEMODIR} FILES_MATCHING ${patterns})
+  endif()
+  if(A_UNPARSED_ARGUMENTS)
+    install(FILES ${A_UNPARSED_ARGUMENTS} DESTINATION ${QX_INSTALL_DEMODIR})
+  endif()
 endfunction()
 
 # qx_tool(name SOURCES ... [LIBS ...]): a developer tool (not installed), placed in build/tools.

@@ -54,6 +54,16 @@ int read_bytes(int handle, uint8_t* p, size_t n, int64_t offset) {
   return PB_IO_ERROR;
 }
 
+// Reads `n` bytes of a record at `offset`: 0; PB_DAMAGED when the file ends before the
+// record does (its slot or length lies); -1 with the system error noted when the read fails.
+int read_record_bytes(int handle, uint8_t* p, size_t n, int64_t offset) {
+  int64_t rc = file_ops().read_at(handle, p, n, offset);
+  if (rc == int64_t(n)) return 0;
+  if (rc >= 0) return PB_DAMAGED;
+  note_system_error(rc);
+  return PB_IO_ERROR;
+}
+
 int write_word(int handle, int offset, uint16_t value) {
   uint8_t b[2];
   put_le16(b, value);
@@ -146,7 +156,7 @@ int pb_read_fixed(int handle, const PB_HEADER_T& header, PB_ENTRY_T* entry, int 
   if (slot < 0 || slot >= PB_SLOTS || header.slots[slot] == 0) return PB_BAD_SLOT;
   if (header.slots[slot] < uint32_t(PB_HEADER_SIZE)) return PB_DAMAGED;
   uint8_t b[PB_FIXED_SIZE];
-  if (int rc = read_bytes(handle, b, sizeof b, header.slots[slot]); rc) return rc;
+  if (int rc = read_record_bytes(handle, b, sizeof b, header.slots[slot]); rc) return rc;
   if (!has_nul(b + R_NAME, NAME_SIZE) || !has_nul(b + R_FAX, FAX_SIZE)) return PB_DAMAGED;
   entry->slot = get_le16(b + R_SLOT);
   entry->link_count = get_le16(b + R_LINKS);
@@ -167,8 +177,10 @@ int pb_read_record(int handle, const PB_HEADER_T& header, PB_ENTRY_T* entry, int
   if (int rc = pb_read_fixed(handle, header, entry, slot); rc) return rc;
   size_t rest = size_t(entry->length) - PB_FIXED_SIZE;
   std::vector<uint8_t> b(rest);
-  if (rest && read_bytes(handle, b.data(), rest, int64_t(header.slots[slot]) + PB_FIXED_SIZE))
-    return PB_IO_ERROR;
+  if (rest) {
+    if (int rc = read_record_bytes(handle, b.data(), rest, int64_t(header.slots[slot]) + PB_FIXED_SIZE); rc)
+      return rc;
+  }
   size_t at = 0;
   size_t values_end = size_t(value_bytes(*entry));
   if (entry->kind == KIND_INDIVIDUAL) {

@@ -12,6 +12,7 @@
 #include "lib/errstat.h"
 #include "lib/screen.h"
 #include "lib/termlist.h"
+#include "platform/envtab.h"
 #include "platform/exits.h"
 #include "platform/mailbox.h"
 #include "platform/plat.h"
@@ -35,7 +36,7 @@ int mailbox_place = -1;
 // VORNINIT's place; above 253 the five words would lie past the vector table, so such a
 // number, like 0, a negative one or none, keeps the default place.
 int mailbox_place_from_environment() {
-  const char* v = std::getenv("VORNINIT");
+  const char* v = plat::get_env("VORNINIT");
   if (!v) return 0;
   char* end = nullptr;
   errno = 0;
@@ -106,7 +107,9 @@ int runtime_setup(int keep_screen) {
     plat::exit_process(EXIT_FATAL);
   }
   if (!startup_open_filelist()) {
-    startup_screen_line("--CAN'T FIND FILELIST.CFG!--");
+    static const char missing[] = "--CAN'T FIND FILELIST.CFG!--";
+    startup_screen_line(missing);
+    remember_shown_message(missing);
     fatal_exit();
   }
   startup_read_settings();
@@ -118,7 +121,7 @@ int runtime_setup(int keep_screen) {
     run_record.word[4] = ~RUN_MARK;
   }
   startup_file_table();
-  reread_flag = std::getenv("QXREREADOPT") ? 0 : 1;
+  reread_flag = plat::get_env("QXREREADOPT") ? 0 : 1;
   open_error_text_file(0);
   char_mask = terminal_char_mask(terminal);
   return char_mask;
@@ -160,6 +163,7 @@ void exit_program_keep_screen() {
 }
 
 void fatal_exit() {
+  keep_last_message_at_end();
   finish_run();
   plat::exit_process(EXIT_FATAL);
 }
@@ -185,7 +189,7 @@ void save_run_mailbox() {
 }
 
 void read_compat_ranges() {
-  const char* v = std::getenv("QXCOMPAT");
+  const char* v = plat::get_env("QXCOMPAT");
   if (!v) return;
   char copy[256];
   std::snprintf(copy, sizeof copy, "%s", v);

@@ -1,8 +1,12 @@
 // The status line of show_error on the screen: the base window's last row (the screen's
-// last row without one), written through the screen driver with the normal attribute.
+// last row without one), written through the screen driver with the normal attribute; and
+// the last message shown, kept by the console to be written again after a fatal end.
+#include <cstring>
+
 #include "lib/errstat.h"
 #include "lib/screen.h"
 #include "lib/textwin.h"
+#include "platform/console.h"
 
 namespace qx {
 
@@ -50,5 +54,11 @@ const ERROR_DISPLAY_T screen_display = {begin, end, goto_last_row, write,
 }  // namespace
 
 void use_screen_for_errors() { set_error_display(&screen_display); }
+
+void remember_shown_message(const char* text) {
+  if (text) plat::console_remember_message(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+void keep_last_message_at_end() { plat::console_repeat_message_at_end(); }
 
 }  // namespace qx

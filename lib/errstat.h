@@ -52,9 +52,10 @@ int open_error_text_file(int group);
 // Closes the open error-text file; 1 when the close worked (or none was open).
 int close_error_text_file();
 
-// The error's text, or a fall-back text, into `buffer` (at least 41 bytes plus a file name),
-// trailing blanks cut; 1 when the text came from the file.
-int get_error_text(int number, char* buffer);
+// The error's text, or a fall-back text, into `buffer` of `size` bytes (cut to fit; 41 bytes
+// hold every text, 54 also the "Can't open" fall-back with its file name), trailing blanks
+// cut; 1 when the text came from the file.
+int get_error_text(int number, char* buffer, size_t size);
 
 // Where show_error and clear_error_line write: the screen, or the standard output before a
 // screen exists. Each entry may be null.
@@ -95,8 +96,18 @@ void compose_error_line(char* out, size_t out_size);
 // Shows the pending error and clears the error state; nothing when none is pending.
 void show_error();
 
-// Blanks the bottom line when an error message is marked there, and unmarks it.
+// Blanks the bottom line when an error message is marked there, and unmarks it (the message
+// is no longer one to repeat at the end).
 void clear_error_line();
+
+// Remembers `text` as the message the program showed last on its status or message line
+// (show_error does it for every error it shows).
+void remember_shown_message(const char* text);
+
+// The program ends by a fatal stop, a failed save or an internal error: the remembered
+// message is written again on the normal screen once the console is given back, so that the
+// user can still read it after the program has gone.
+void keep_last_message_at_end();
 
 // The check text of an internal error: module " : " line " ( " pointer " != 0L )".
 // Writes at most `size` - 1 characters into `out`.

@@ -7,6 +7,7 @@
 
 #include "lib/chartab.h"
 #include "lib/errstat.h"
+#include "platform/envtab.h"
 
 namespace qx {
 
@@ -80,7 +81,7 @@ void build_search_path(const char* value) {
   delete[] envstr;
 }
 
-void read_search_path() { build_search_path(std::getenv("QXPATH")); }
+void read_search_path() { build_search_path(plat::get_env("QXPATH")); }
 
 const SEARCH_DIR_T* search_path_list() {
   if (!built) read_search_path();

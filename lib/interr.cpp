@@ -15,6 +15,7 @@ void internal_check_text(char* out, size_t size, const char* module, int line,
 }
 
 void internal_error(const char* check_text) {
+  keep_last_message_at_end();
   shutdown_close_all_files();
   startup_console_restore();
   if (err_state.pending)

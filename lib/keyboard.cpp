@@ -6,6 +6,7 @@
 #include "lib/keytab.h"
 #include "lib/mouse.h"
 #include "lib/screen.h"
+#include "platform/envtab.h"
 #include "platform/keydec.h"
 
 namespace qx {
@@ -57,7 +58,7 @@ int kbd_read_key() {
 
 void kbd_mode_on() {
   if (keyboard_type == 0) {
-    if (const char* v = std::getenv("QXKBD"); v && *v) keyboard_type = uint16_t(std::atoi(v));
+    if (const char* v = plat::get_env("QXKBD"); v && *v) keyboard_type = uint16_t(std::atoi(v));
   }
   mouse_switch(1);
 }

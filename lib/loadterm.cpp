@@ -8,6 +8,7 @@
 #include "lib/natset.h"
 #include "lib/screen.h"
 #include "lib/termlist.h"
+#include "platform/envtab.h"
 #include "platform/files.h"
 
 namespace qx {
@@ -39,7 +40,7 @@ int load_terminal(const char* name, int n) {
 
   int open = 0;
   if (!named) {
-    const char* home = std::getenv("HOME");
+    const char* home = plat::get_env("HOME");
     if (home && *home && std::strcmp(home, "/") != 0) {
       char home_name[NAME_BUFFER];
       size_t hl = std::strlen(home);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "lib/memalloc.h"
+#include "platform/envtab.h"
 
 namespace qx {
 
@@ -91,7 +92,7 @@ void parse_memory_options_text(const char* value) {
   }
 }
 
-void parse_memory_options() { parse_memory_options_text(std::getenv("QXMEM")); }
+void parse_memory_options() { parse_memory_options_text(plat::get_env("QXMEM")); }
 
 void memory_startup() {
   parse_memory_options();

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/chartab.h"
 #include "lib/errstat.h"
+#include "lib/filepool.h"
 #include "lib/keytab.h"
 #include "lib/natset.h"
 #include "lib/rdinicri.h"
@@ -15,6 +17,8 @@
 #include "lib/strutil.h"
 #include "lib/termlist.h"
 #include "lib/uicolor.h"
+#include "platform/envtab.h"
+#include "platform/files.h"
 
 namespace qx {
 
@@ -196,6 +200,26 @@ void load_ini_ui_chars(int item, const char* value) {
   }
 }
 
+namespace {
+
+// Whether `name` opens a regular file along its search list. The file pool would open the
+// first candidate that exists and is no directory; when that one is a device, a FIFO or
+// anything else that is not a plain file (reading it might never end), the name counts as
+// missing.
+bool names_regular_file(const char* name) {
+  std::string bare;
+  std::vector<std::string> dirs;
+  search_list_for_name(name, &bare, &dirs);
+  for (const std::string& dir : dirs) {
+    int kind = plat::file_ops().kind((dir + bare).c_str());
+    if (kind == plat::KIND_NONE || kind == plat::KIND_DIRECTORY) continue;
+    return kind == plat::KIND_REGULAR;
+  }
+  return false;
+}
+
+}  // namespace
+
 void read_ini_line(const char* line) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
   while (*p && *p <= 32) ++p;
@@ -214,14 +238,15 @@ void read_ini_file(const char* name) {
   std::string file;
   if (name && *name) {
     file = name;
-  } else if (const char* ini = std::getenv("QXINI"); ini && *ini) {
+  } else if (const char* ini = plat::get_env("QXINI"); ini && *ini) {
     file = ini;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
+  } else if (const char* home = plat::get_env("HOME"); home && *home) {
     file = std::string(home) + (std::strcmp(home, "/") == 0 ? "" : "/") + "QXINI.CFG";
   } else {
     file = "QXINI.CFG";
   }
   if (file.size() >= POOL_NAME_SIZE) return;  // a name that cannot be held is no file
+  if (!names_regular_file(file.c_str())) return;
   CHANNEL_T* ch = new CHANNEL_T;
   open_channel(ch, file.c_str(), CHANNEL_INPUT);
   if (ch->status) {  // a file that cannot be opened is no error

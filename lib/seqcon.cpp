@@ -7,6 +7,7 @@
 #include "lib/seqdev.h"
 #include "lib/dmdsetup.h"
 #include "lib/screen.h"
+#include "platform/envtab.h"
 #include "platform/files.h"
 #include "platform/stdstream.h"
 
@@ -109,7 +110,7 @@ void lst_reopen(CHANNEL_T* ch) {
   int16_t eol = ch->eol, eol2 = ch->eol2, eof_char = ch->eof_char, text_mode = ch->text_mode;
   uint16_t width = ch->width;
   int mode = ch->mode;
-  const char* target = std::getenv("QXPRINTER");
+  const char* target = plat::get_env("QXPRINTER");
   if (!target || !*target || lst_depth > 0) target = "=%PRN:";
   ++lst_depth;
   push_open_mode(plat::OPEN_WRITE);

@@ -345,9 +345,10 @@ size_t read_wrapped_line(CHANNEL_T* ch, char* buffer, size_t size) {
     buffer[n++] = char(c);
   }
   if (cut) {
-    // Cut before the last word when one began after a blank, else at WIDTH; the rest is read
-    // by the next call.
-    if (word_start > 0) {
+    // Cut after the last blank: the whole width when it ends in one (its last word is
+    // complete), else before the last word that began after a blank, else at WIDTH; the rest
+    // is read by the next call.
+    if (buffer[n - 1] != ' ' && word_start > 0) {
       n = word_start;
       d->ops.seek(ch, start + word_consumed);
     }

@@ -7,6 +7,7 @@
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 #include "lib/seqdev.h"
+#include "platform/envtab.h"
 
 namespace qx {
 
@@ -138,7 +139,7 @@ void open_channel(CHANNEL_T* ch, const char* name, int mode) {
     return;
   }
   if (n == "RDR:" || n == "PUN:" || n == "rdr:" || n == "pun:") {
-    const char* aux = std::getenv("QXAUX");
+    const char* aux = plat::get_env("QXAUX");
     n = aux ? aux : "%AUX";
   }
 

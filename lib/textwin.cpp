@@ -158,6 +158,7 @@ void window_fatal() {
     set_error_detail("WINDOWS");
     show_error();
   }
+  keep_last_message_at_end();
   plat::exit_process(33);
 }
 

@@ -13,6 +13,7 @@
 #include "lib/memopts.h"
 #include "lib/screen.h"
 #include "lib/svchook.h"
+#include "platform/envtab.h"
 #include "platform/swapfile.h"
 
 namespace qx {
@@ -174,7 +175,7 @@ void shutdown_at_exit() { shutdown_virtual_memory(); }
 void restore_ems_mapping() {}
 
 const char* swap_directory() {
-  const char* tmp = std::getenv("TMP");
+  const char* tmp = plat::get_env("TMP");
   return tmp && *tmp ? tmp : "";
 }
 
@@ -185,7 +186,7 @@ void init_virtual_memory() {
   S.page_size = mem_options.page_size;
   S.vm_kb = mem_options.vm_kb;
   S.beep_mode = mem_options.beep_mode;
-  if (const char* v = std::getenv("QXVBLOCK")) {
+  if (const char* v = plat::get_env("QXVBLOCK")) {
     const char* p = v;
     while (*p && !(*p >= '0' && *p <= '9') && *p != '-') ++p;
     long size = std::strtol(p, nullptr, 10);

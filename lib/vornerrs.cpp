@@ -6,6 +6,7 @@
 #include "lib/errstat.h"
 #include "lib/filepool.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace qx {
 
@@ -98,19 +99,29 @@ int close_error_text_file() {
   return 1;
 }
 
-int get_error_text(int number, char* buffer) {
+namespace {
+
+// Copies `text` into the buffer of `size` bytes (cut to fit), with its trailing blanks cut.
+void put_text(char* buffer, size_t size, const char* text, const char* more = "") {
+  if (!buffer || size == 0) return;
+  buffer[0] = '\0';
+  append(buffer, size, text);
+  append(buffer, size, more);
+  cut_trailing_blanks(buffer);
+}
+
+}  // namespace
+
+int get_error_text(int number, char* buffer, size_t size) {
   int index = number & 0xFFF;
   if (number < 1 || number > 0x7FFE || index == 0) {
-    std::strcpy(buffer, error_fallback_range);
-    cut_trailing_blanks(buffer);
+    put_text(buffer, size, error_fallback_range);
     return 0;
   }
   int group = number >> 12;
   if (!open_error_text_file(group)) {
     char name[16];
-    std::strcpy(buffer, error_fallback_open);
-    std::strcat(buffer, error_text_file_name(group, name));
-    cut_trailing_blanks(buffer);
+    put_text(buffer, size, error_fallback_open, error_text_file_name(group, name));
     return 0;
   }
   int64_t header = err_state.text_layout ? 3072 : 512;
@@ -119,20 +130,18 @@ int get_error_text(int number, char* buffer) {
   if (file_read_at(&open_file_record, text, &status, TEXT_LENGTH,
                    header + int64_t(RECORD_LENGTH) * index) != TEXT_LENGTH ||
       status) {
-    std::strcpy(buffer, error_fallback_none);
-    cut_trailing_blanks(buffer);
+    put_text(buffer, size, error_fallback_none);
     return 0;
   }
   text[TEXT_LENGTH] = '\0';
-  std::strcpy(buffer, text);
-  cut_trailing_blanks(buffer);
+  put_text(buffer, size, text);
   return 1;
 }
 
 void compose_error_line(char* out, size_t out_size) {
   out[0] = '\0';
   char text[96];
-  int found = get_error_text(err_state.number, text);
+  int found = get_error_text(err_state.number, text, sizeof text);
   char detail[ERROR_DETAIL_SIZE];
   std::memcpy(detail, err_state.detail, ERROR_DETAIL_SIZE);
   detail[ERROR_DETAIL_SIZE - 1] = '\0';
@@ -171,6 +180,7 @@ void show_error() {
     if (room >= 0 && std::strlen(line) > size_t(room)) line[room] = '\0';
   }
   if (d->write) d->write(line);
+  remember_shown_message(line);
   err_state.detail[0] = '\0';
   err_state.current_line = 0;
   err_state.number = 0;
@@ -193,6 +203,7 @@ void clear_error_line() {
   if (d->begin) d->begin();
   if (d->clear_last_row) d->clear_last_row();
   err_state.line_marked = 0;
+  plat::console_forget_message();
   if (d->end) d->end();
 }
 

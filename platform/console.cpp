@@ -14,6 +14,10 @@ namespace qx::plat {
 
 namespace {
 
+constexpr size_t MESSAGE_CHARS = 255;                   // CP850 characters kept of a message
+constexpr size_t MESSAGE_ROOM = MESSAGE_CHARS * 3 + 1;  // their UTF-8 form
+constexpr size_t LEAVE_ROOM = 96 + MESSAGE_ROOM + 2;    // the leave bytes with the message
+
 struct CONSOLE_STATE_T {
   std::vector<uint8_t> video, shadow;
   int rows = 25, cols = 80;
@@ -32,6 +36,11 @@ struct CONSOLE_STATE_T {
   bool picture_forced = false;           // show it even when the kernel saw no change
   int sixel = -1;                        // the terminal draws sixel images (-1: not asked)
   bool tty = false;                      // the console taken is a terminal
+  // The last message of the status or message line, already in UTF-8 so that the exit
+  // handler can send it as it is; written again at the end when `repeat_message` is set.
+  char message[MESSAGE_ROOM] = {};
+  size_t message_n = 0;
+  bool repeat_message = false;
 };
 
 CONSOLE_STATE_T& st() {
@@ -103,6 +112,13 @@ size_t leave_bytes(char* buf, size_t cap) {
   if (s.mouse_on) add("\x1b[?1006l\x1b[?1002l\x1b[?1000l");
   add("\x1b[?25h");
   if (s.alt_screen) add("\x1b[?1049l");
+  // A program that ends by a fatal stop, a failed save or an internal error writes its last
+  // message again where the user can still read it: on the normal screen. A screen that the
+  // program drew on directly (no alternate screen, no leave codes) still shows it.
+  if (s.repeat_message && s.message_n > 0 && (s.alt_screen || s.leave_codes_n > 0)) {
+    add_n(s.message, s.message_n);
+    add("\r\n");
+  }
   return n;
 }
 
@@ -110,7 +126,7 @@ size_t leave_bytes(char* buf, size_t cap) {
 void console_exit_handler() {
   CONSOLE_STATE_T& s = st();
   if (!s.taken) return;
-  char buf[96];
+  char buf[LEAVE_ROOM];
   size_t n = leave_bytes(buf, sizeof buf);
   s.taken = false;
   s.leave_codes_n = 0;
@@ -348,9 +364,10 @@ void console_give_back() {
     s.mouse_on = false;
   }
   console_flush();
-  char buf[96];
+  char buf[LEAVE_ROOM];
   size_t n = leave_bytes(buf, sizeof buf);
   s.leave_codes_n = 0;
+  s.repeat_message = false;
   s.taken = false;
   s.sent = false;
   s.alt_screen = false;
@@ -360,6 +377,22 @@ void console_give_back() {
   s.shown_visible = -1;
   console_ops().restore(buf, n);
 }
+
+void console_remember_message(const uint8_t* text, size_t n) {
+  CONSOLE_STATE_T& s = st();
+  if (!text) n = 0;
+  if (n > MESSAGE_CHARS) n = MESSAGE_CHARS;
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\a')) --n;
+  std::string utf8;
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] != '\a') append_cp850_utf8(&utf8, text[i]);
+  std::memcpy(s.message, utf8.data(), utf8.size());
+  s.message_n = utf8.size();
+}
+
+void console_forget_message() { st().message_n = 0; }
+
+void console_repeat_message_at_end() { st().repeat_message = true; }
 
 void console_mouse_reporting(int on) {
   CONSOLE_STATE_T& s = st();

@@ -131,6 +131,21 @@ void console_give_back();
 // once sent. At most 31 bytes; a longer string is cut.
 void console_set_leave_codes(const uint8_t* codes, size_t n);
 
+// Remembers `text` (n bytes of CP850; trailing blanks and bells dropped, cut at 255
+// characters) as the message the program showed last on its status or message line; a later
+// message replaces it.
+void console_remember_message(const uint8_t* text, size_t n);
+
+// Forgets the remembered message (its line was cleared).
+void console_forget_message();
+
+// The program is ending by a fatal stop, a failed save or an internal error: when the
+// console is given back (also by the exit handlers), the remembered message is written again
+// as plain text on the normal screen, followed by a line end. Nothing else of the screen is
+// repeated; a terminal that never left its normal screen (no alternate screen, no leave
+// codes) still shows the message where it was written and gets no copy.
+void console_repeat_message_at_end();
+
 // Turns xterm SGR mouse reporting on or off (off again in console_give_back).
 void console_mouse_reporting(int on);
 

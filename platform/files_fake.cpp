@@ -52,6 +52,7 @@ struct FakeFiles::Impl {
   std::map<std::string, std::shared_ptr<FAKE_FILE_T>> files;
   std::vector<FAKE_HANDLE_T> handles;  // index = handle; file null when free
   int next_description = 1;
+  int64_t free_bytes = int64_t(1) << 30;
   FILE_OPS_T table{};
 
   FAKE_HANDLE_T* handle(int h) {
@@ -63,6 +64,19 @@ struct FakeFiles::Impl {
 // The table's entries reach the installed fake through one pointer, since plain function
 // pointers carry no state.
 static FakeFiles::Impl* fake_impl = nullptr;
+
+static int fake_lock(int h, int64_t offset, int64_t length, int kind, int wait);
+
+// Puts the entry into the first free handle.
+static int add_handle(FakeFiles::Impl* f, const FAKE_HANDLE_T& entry) {
+  for (size_t i = 0; i < f->handles.size(); ++i)
+    if (!f->handles[i].file) {
+      f->handles[i] = entry;
+      return int(i);
+    }
+  f->handles.push_back(entry);
+  return int(f->handles.size() - 1);
+}
 
 static int fake_open(const char* name, unsigned flags, int* read_only) {
   FakeFiles::Impl* f = fake_impl;
@@ -85,20 +99,23 @@ static int fake_open(const char* name, unsigned flags, int* read_only) {
     writable = false;
     if (read_only) *read_only = 1;
   }
-  if (writable && (flags & OPEN_TRUNCATE)) it->second->bytes.clear();
   // A second open of a file this process already has shares the first description.
   int description = 0;
   for (const FAKE_HANDLE_T& h : f->handles)
     if (h.file == it->second && (h.writable || !writable)) description = h.description;
-  if (!description) description = f->next_description++;
-  FAKE_HANDLE_T entry{it->second, description, writable};
-  for (size_t i = 0; i < f->handles.size(); ++i)
-    if (!f->handles[i].file) {
-      f->handles[i] = entry;
-      return int(i);
-    }
-  f->handles.push_back(entry);
-  return int(f->handles.size() - 1);
+  bool fresh = description == 0;
+  if (fresh) description = f->next_description++;
+  int handle = add_handle(f, FAKE_HANDLE_T{it->second, description, writable});
+  if (fresh && writable && claim_share_mode(handle, flags, fake_lock) != 0) {
+    // Another description holds the file with deny-write (see the Linux table).
+    f->handles[size_t(handle)] = FAKE_HANDLE_T{};
+    if (flags & OPEN_DENY_WRITE) return -EACCES;
+    writable = false;
+    if (read_only) *read_only = 1;
+    f->handles[size_t(handle)] = FAKE_HANDLE_T{it->second, f->next_description++, false};
+  }
+  if (writable && (flags & OPEN_TRUNCATE)) it->second->bytes.clear();
+  return handle;
 }
 
 static int64_t fake_read_at(int h, void* buffer, size_t count, int64_t offset) {
@@ -247,10 +264,29 @@ static int fake_resolve(const char* name, std::string* path) {
   return 0;
 }
 
+// The fake keeps no permission bits: a file that exists lends its "mode" successfully.
+static int fake_copy_mode(const char* like, int h) {
+  if (!fake_impl || !fake_impl->handle(h)) return -EBADF;
+  return fake_impl->files.count(normal_key(like)) ? 0 : -ENOENT;
+}
+
+static int fake_rename_noreplace(const char* from, const char* to) {
+  if (!fake_impl) return -ENOENT;
+  if (fake_impl->files.count(normal_key(to))) return -EEXIST;
+  return fake_rename(from, to);
+}
+
+static int fake_free_space(const char*, int64_t* bytes) {
+  if (!fake_impl) return -ENOENT;
+  *bytes = fake_impl->free_bytes;
+  return 0;
+}
+
 FakeFiles::FakeFiles() : impl_(new Impl) {
   impl_->table = {fake_open,   fake_read_at, fake_write_at, fake_size,     fake_truncate,
                   fake_commit, fake_close,   fake_lock,     fake_unlink,   fake_rename,
-                  fake_kind,   fake_list_dir, fake_same_file, fake_resolve};
+                  fake_kind,   fake_list_dir, fake_same_file, fake_resolve, fake_copy_mode,
+                  fake_rename_noreplace, fake_free_space};
 }
 
 FakeFiles::~FakeFiles() {
@@ -301,5 +337,7 @@ int FakeFiles::open_handles() const {
     if (h.file) ++n;
   return n;
 }
+
+void FakeFiles::set_free_space(int64_t bytes) { impl_->free_bytes = bytes; }
 
 }  // namespace qx::plat

@@ -2,16 +2,20 @@
 // open-file-description byte-range locks, and directory listings with DOS wildcards.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/envtab.h"
 #include "platform/files.h"
 
 namespace qx::plat {
@@ -80,7 +84,7 @@ int map_drive_and_separators(const char* name, std::string* out) {
       ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
     char var[] = "QXDRIVE_X";
     var[8] = char(s[0] & ~0x20);
-    const char* root = std::getenv(var);
+    const char* root = get_env(var);
     if (!root || !*root) return -ENOTDIR;
     std::string rest = s.substr(2);
     while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
@@ -90,10 +94,25 @@ int map_drive_and_separators(const char* name, std::string* out) {
   return 0;
 }
 
+// -ENAMETOOLONG when the name, or one of its components, is longer than Linux allows; a
+// missing directory must not be reported for a name that could never exist.
+int check_name_length(const std::string& s) {
+  if (s.size() >= PATH_MAX) return -ENAMETOOLONG;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    if (end - start > NAME_MAX) return -ENAMETOOLONG;
+    start = end + 1;
+  }
+  return 0;
+}
+
 int resolve_name(const char* name, std::string* path) {
   if (!name || !*name) return -ENOENT;
   std::string s;
   if (int rc = map_drive_and_separators(name, &s); rc < 0) return rc;
+  if (int rc = check_name_length(s); rc < 0) return rc;
   if (exists(s)) {
     *path = s;
     return 0;
@@ -147,6 +166,8 @@ int open_device(const char* device, unsigned flags) {
   return fd < 0 ? -errno : fd;
 }
 
+int linux_lock(int handle, int64_t offset, int64_t length, int kind, int wait);
+
 int linux_open(const char* name, unsigned flags, int* read_only) {
   if (read_only) *read_only = 0;
   if (const char* device = dos_device_name(name)) return open_device(device, flags);
@@ -177,10 +198,10 @@ int linux_open(const char* name, unsigned flags, int* read_only) {
     }
   }
 
+  // A truncation waits until the share mode has let the open write.
   int oflags = access | O_CLOEXEC | O_NOCTTY;
   if (flags & OPEN_CREATE) oflags |= O_CREAT;
   if (flags & OPEN_EXCLUSIVE) oflags |= O_EXCL;
-  if (flags & OPEN_TRUNCATE) oflags |= O_TRUNC;
   mode_t mode = (flags & OPEN_PRIVATE) ? 0600 : 0666;
   int fd;
   do fd = ::open(path.c_str(), oflags, mode);
@@ -193,7 +214,27 @@ int linux_open(const char* name, unsigned flags, int* read_only) {
     writable = false;
   }
   if (fd < 0) return -errno;
-  if (fstat(fd, &st) == 0) remember(fd, st, writable);
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  if (writable && S_ISREG(st.st_mode) && claim_share_mode(fd, flags, linux_lock) != 0) {
+    ::close(fd);
+    // Another program holds the file with deny-write: a plain open reads only; a deny-write
+    // open of its own is refused.
+    if (flags & OPEN_DENY_WRITE) return -EACCES;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -errno;
+    if (read_only) *read_only = 1;
+    writable = false;
+  }
+  if (writable && (flags & OPEN_TRUNCATE) && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  remember(fd, st, writable);
   return fd;
 }
 
@@ -316,10 +357,44 @@ int linux_same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int linux_copy_mode(const char* like, int handle) {
+  std::string path;
+  if (int rc = resolve_name(like, &path); rc < 0) return rc;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -errno;
+  // The group first: setting it may clear the set-group-ID bit, which the mode then restores.
+  // A group this process may not give is left as it is.
+  if (fchown(handle, uid_t(-1), st.st_gid) != 0 && errno != EPERM) return -errno;
+  return fchmod(handle, st.st_mode & 07777) == 0 ? 0 : -errno;
+}
+
+int linux_rename_noreplace(const char* from, const char* to) {
+  std::string a, b;
+  if (int rc = resolve_name(from, &a); rc < 0) return rc;
+  if (int rc = resolve_name(to, &b); rc < 0) return rc;
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  // A file system without the flag: a new link fails when the name exists.
+  if (link(a.c_str(), b.c_str()) != 0) return -errno;
+  return ::unlink(a.c_str()) == 0 ? 0 : -errno;
+}
+
+int linux_free_space(const char* directory, int64_t* bytes) {
+  std::string dir = ".";
+  if (directory && *directory) {
+    if (int rc = resolve_name(directory, &dir); rc < 0) return rc;
+  }
+  struct statvfs fs;
+  if (statvfs(dir.c_str(), &fs) != 0) return -errno;
+  *bytes = int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
+  return 0;
+}
+
 const FILE_OPS_T linux_table = {
     linux_open,   linux_read_at, linux_write_at, linux_size,     linux_truncate,
     linux_commit, linux_close,   linux_lock,     linux_unlink,   linux_rename,
-    linux_kind,   linux_list_dir, linux_same_file, resolve_name,
+    linux_kind,   linux_list_dir, linux_same_file, resolve_name, linux_copy_mode,
+    linux_rename_noreplace, linux_free_space,
 };
 
 const FILE_OPS_T* current_table = &linux_table;

@@ -2,7 +2,9 @@
 // a directory only this user can reach, replaced by rename so that a reader never sees half.
 #include "platform/mailbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +14,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/envtab.h"
+
 namespace qx::plat {
 
 std::string mailbox_directory() {
   std::string dir;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  const char* runtime = get_env("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
     dir = std::string(runtime) + "/qx";
   } else {
@@ -61,11 +65,37 @@ int linux_read(int place, uint16_t words[5]) {
   return 1;
 }
 
+// Whether session `sid` still has a process: its leader, or a process group of that number.
+// Our own session counts as alive, and so does 0: getsid gives 0 when the session leader lives
+// outside our process namespace (as in a container), and nobody can tell whether it has ended.
+bool session_alive(long sid) {
+  if (sid <= 0 || sid == long(getsid(0))) return true;
+  if (kill(pid_t(sid), 0) == 0 || errno == EPERM) return true;
+  return kill(-pid_t(sid), 0) == 0 || errno == EPERM;
+}
+
+// Runs without a terminal name their files after the session id; once that session is gone
+// nobody reads them again, so they are removed rather than left to pile up.
+void remove_files_of_ended_sessions(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (std::strncmp(n, "sid", 3) != 0) continue;
+    char* end = nullptr;
+    long sid = std::strtol(n + 3, &end, 10);
+    if (end == n + 3 || *end != '.' || session_alive(sid)) continue;
+    unlinkat(dirfd(d), n, 0);
+  }
+  closedir(d);
+}
+
 int linux_write(int place, const uint16_t words[5]) {
   std::string name = mailbox_file_name(place);
   if (name.empty()) return -EACCES;
+  remove_files_of_ended_sessions(name.substr(0, name.rfind('/')));
   std::string tmp = name + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return -errno;
   unsigned char b[10];
   for (int i = 0; i < 5; ++i) {

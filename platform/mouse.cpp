@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/envtab.h"
 
 namespace qx::plat {
 
@@ -16,7 +17,7 @@ namespace {
 MOUSE_CALLBACK linux_callback = nullptr;
 
 int linux_detect() {
-  const char* term = std::getenv("TERM");
+  const char* term = get_env("TERM");
   if (term && std::strcmp(term, "dumb") == 0) return 0;
   return isatty(0) && isatty(1) ? 1 : 0;
 }

@@ -38,6 +38,8 @@ void restore_interrupt_keys() {
   signal(SIGQUIT, SIG_DFL);
 }
 
+void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
+
 int current_directory(std::string* out) {
   char* p = realpath(".", nullptr);
   if (!p) return -errno;

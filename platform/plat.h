@@ -28,4 +28,9 @@ int executable_path(std::string* out);
 // Gives SIGINT and SIGQUIT their default dispositions back.
 void restore_interrupt_keys();
 
+// Ignores SIGXFSZ, so that a write past the file-size limit (ulimit -f) fails with EFBIG like
+// any other write error instead of ending the process. For programs that set no other
+// dispositions (install_signal_handling does it too).
+void ignore_file_size_signal();
+
 }  // namespace qx::plat

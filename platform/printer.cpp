@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/envtab.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -30,7 +31,7 @@ struct PRINT_JOB_T {
 std::vector<PRINT_JOB_T> jobs;
 
 std::string find_spooler() {
-  const char* path = std::getenv("PATH");
+  const char* path = get_env("PATH");
   std::string s = path ? path : "/usr/bin:/bin";
   size_t start = 0;
   while (start <= s.size()) {

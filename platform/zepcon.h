@@ -34,8 +34,10 @@ inline uint8_t key_scan(uint16_t key) { return uint8_t(key >> 8); }
 inline uint8_t key_char(uint16_t key) { return uint8_t(key & 0xFF); }
 
 // Takes the console: a terminal on standard input is switched to raw mode, and is put back
-// by con_close(), at exit, and on SIGTERM, SIGHUP and SIGINT. Input that is not a terminal is
-// read as it comes. Never fails.
+// by con_close(), at exit, and on SIGTERM, SIGHUP and SIGINT (which wait for the end of a
+// critical section, platform/exits.h). Input that is not a terminal is read as it comes;
+// output that is not a terminal gets no escape sequences (a move to another row becomes a
+// line end). Never fails.
 void con_open();
 
 // Gives the console back: colours reset, cursor shown, terminal modes restored. Safe to call

@@ -14,6 +14,8 @@
 #include <deque>
 #include <string>
 
+#include "platform/exits.h"
+
 namespace qx::zep {
 namespace {
 
@@ -42,6 +44,7 @@ const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Console {
   bool raw = false;
+  bool codes = true;  // standard output is a terminal: escape sequences go out
   struct termios saved {};
   std::string out;
   int row = 0, col = 0;
@@ -64,7 +67,13 @@ void put_utf8(std::string& s, unsigned cp) {
   }
 }
 
+// Where no terminal reads the output, the place the plain text has reached: a move to
+// another row becomes a line end and a move on within the row blanks, so that the text still
+// reads line by line; a move back sends nothing.
+int plain_row = 0, plain_col = 0;
+
 void put_glyph(uint8_t ch) {
+  ++plain_col;
   if (ch < 0x20) put_utf8(con.out, kLowGlyphs[ch]);
   else if (ch < 0x7F) con.out += char(ch);
   else put_utf8(con.out, kHighGlyphs[ch - 0x7F]);
@@ -81,12 +90,23 @@ uint8_t from_unicode(unsigned cp) {
 void set_attr(uint8_t a) {
   if (con.attr == a) return;
   con.attr = a;
+  if (!con.codes) return;
   int fg = kAnsiColour[a & 7], bg = kAnsiColour[(a >> 4) & 7];
   con.out += "\x1b[0;" + std::to_string((a & 8) ? 90 + fg : 30 + fg) + ";" +
              std::to_string(40 + bg) + ((a & 0x80) ? ";5m" : "m");
 }
 
 void send_goto() {
+  if (!con.codes) {
+    if (con.row != plain_row) {
+      con.out += "\r\n";
+      plain_row = con.row;
+      plain_col = 0;
+    }
+    if (con.col > plain_col) con.out.append(size_t(con.col - plain_col), ' ');
+    if (con.col > plain_col) plain_col = con.col;
+    return;
+  }
   con.out += "\x1b[" + std::to_string(con.row + 1) + ";" + std::to_string(con.col + 1) + "H";
 }
 
@@ -100,23 +120,22 @@ void write_all(const char* p, size_t n) {
   }
 }
 
+// Puts the terminal back; only async-signal-safe calls, since it also runs as an exit
+// handler when a termination signal ends the tool.
 void restore_terminal() {
   static const char reset[] = "\x1b[0m\x1b[?25h";
-  write_all(reset, sizeof reset - 1);
+  if (con.codes) write_all(reset, sizeof reset - 1);
   if (con.raw) {
     tcsetattr(0, TCSAFLUSH, &con.saved);
     con.raw = false;
   }
 }
 
-void on_signal(int sig) {
-  // Only async-signal-safe calls: the terminal modes back, then the default end.
-  static const char reset[] = "\x1b[0m\x1b[?25h\r\n";
-  ssize_t ignored = ::write(1, reset, sizeof reset - 1);
-  (void)ignored;
-  if (con.raw) tcsetattr(0, TCSAFLUSH, &con.saved);
-  signal(sig, SIG_DFL);
-  raise(sig);
+// The exit handler of a termination signal: the terminal back, and a line end so that the
+// shell's prompt starts on a line of its own.
+void restore_on_signal() {
+  restore_terminal();
+  if (con.codes) write_all("\r\n", 2);
 }
 
 // Reads what standard input has within `timeout_ms` (-1 waits). False when nothing came.
@@ -268,6 +287,7 @@ bool decode_one() {
 }  // namespace
 
 void con_open() {
+  con.codes = isatty(1) != 0;
   if (isatty(0) && tcgetattr(0, &con.saved) == 0) {
     struct termios t = con.saved;
     t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -279,14 +299,16 @@ void con_open() {
     if (tcsetattr(0, TCSAFLUSH, &t) == 0) con.raw = true;
   }
   std::atexit(con_close);
-  signal(SIGTERM, on_signal);
-  signal(SIGHUP, on_signal);
-  signal(SIGINT, on_signal);
-  signal(SIGPIPE, SIG_IGN);
+  // SIGTERM, SIGHUP and (without a raw terminal) Ctrl-C end the tool with the terminal put
+  // back, but never in the middle of writing a file back.
+  plat::add_exit_handler(restore_on_signal);
+  plat::install_signal_handling();
+  plat::end_on_interrupt_signal();
 }
 
 void con_close() {
   con_flush();
+  plat::remove_exit_handler(restore_on_signal);
   restore_terminal();
 }
 
@@ -315,7 +337,7 @@ bool con_key_waiting() {
 
 void con_clear() {
   set_attr(7);
-  con.out += "\x1b[2J";
+  if (con.codes) con.out += "\x1b[2J";
   con.row = con.col = 0;
   send_goto();
 }
@@ -342,9 +364,9 @@ void con_write(const char* text, uint8_t attr) {
 
 void con_tty(uint8_t ch) {
   switch (ch) {
-    case '\r': con.col = 0; con.out += '\r'; return;
-    case '\n': con.out += '\n'; if (con.row < 24) ++con.row; return;
-    case 0x08: if (con.col > 0) { --con.col; con.out += '\b'; } return;
+    case '\r': con.col = plain_col = 0; con.out += '\r'; return;
+    case '\n': con.out += '\n'; if (con.row < 24) ++con.row; plain_row = con.row; return;
+    case 0x08: if (con.col > 0) { --con.col; --plain_col; con.out += '\b'; } return;
     case 0x07: con.out += '\a'; return;
   }
   if (con.attr != -1) set_attr(7);  // plain text until the screen has been painted
@@ -352,6 +374,8 @@ void con_tty(uint8_t ch) {
   if (++con.col == 80) {
     con.col = 0;
     if (con.row < 24) ++con.row;
+    plain_row = con.row;
+    plain_col = 0;
     con.out += "\r\n";
   }
 }

@@ -18,7 +18,7 @@ const char kUsage[] =
     "\nQXOVL - Change the overlay area or stack size in a program.\n\n"
     "     QXOVL <size> <program> {-S}\n"
     "     <size>    = size in K, 10-200K for overlay, 9-63K for stack\n"
-    "     <program> = filename.EXE ( Default is QXRUN.EXE )\n"
+    "     <program> = program file ( Default is qxrun )\n"
     "     -S        = patch stack size ( Default is overlay area ) \n\n";
 
 // The executable of the run time on this system.

@@ -13,6 +13,7 @@
 #include "lib/screen.h"
 #include "lib/seqdev.h"
 #include "lib/termlist.h"
+#include "platform/envtab.h"
 #include "platform/exits.h"
 #include "platform/files.h"
 #include "platform/plat.h"
@@ -69,7 +70,7 @@ void io_show_cursor(int on) {
 }
 
 std::string home_termlist() {
-  const char* home = std::getenv("HOME");
+  const char* home = plat::get_env("HOME");
   if (!home || !*home || std::strcmp(home, "/") == 0) return {};
   return std::string(home) + "/termlist.cfg";
 }
@@ -103,18 +104,26 @@ int io_load_termlist(std::string* path, std::string* image) {
 }
 
 // Writes the image beside the target and renames it over the target, so that the old file
-// stays whole until the new one is complete.
+// stays whole until the new one is complete. The new file gets the old one's mode (a file
+// that did not exist is made with 0666 less the umask); a termination signal waits until the
+// target is replaced or the new file removed.
 int replace_file(const std::string& target, const std::string& image) {
   const plat::FILE_OPS_T& ops = plat::file_ops();
   std::string resolved;
   if (plat::real_path(target.c_str(), &resolved) != 0) resolved = target;
   std::string temporary = resolved + ".new";
+  plat::CRITICAL_GUARD_T replacing;
   ops.unlink(temporary.c_str());
-  int h = ops.open(temporary.c_str(), plat::OPEN_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE,
+  // While it is written the new file is private; then it takes the old file's mode.
+  const bool replaces = ops.kind(resolved.c_str()) == plat::KIND_REGULAR;
+  int h = ops.open(temporary.c_str(),
+                   plat::OPEN_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
+                       (replaces ? plat::OPEN_PRIVATE : 0u),
                    nullptr);
   if (h < 0) return 0;
   bool ok = ops.write_at(h, image.data(), image.size(), 0) == int64_t(image.size()) &&
             ops.commit(h) == 0;
+  if (ok && replaces) ops.copy_mode(resolved.c_str(), h);  // when it fails the file stays private
   ok = ops.close(h) == 0 && ok;
   if (ok) ok = ops.rename(temporary.c_str(), resolved.c_str()) == 0;
   if (!ok) ops.unlink(temporary.c_str());
@@ -126,7 +135,7 @@ int io_save_termlist(const std::string& path_in_use, const std::string& image) {
   std::string home = home_termlist();
   if (!home.empty()) {
     std::string cwd, home_dir;
-    const char* h = std::getenv("HOME");
+    const char* h = plat::get_env("HOME");
     if (plat::current_directory(&cwd) == 0 && plat::real_path(h, &home_dir) == 0 &&
         cwd == home_dir && plat::file_ops().same_file(path_in_use.c_str(), home.c_str()) != 1)
       target = home;  // a copy in HOME; the file in use stays as it was
@@ -135,6 +144,7 @@ int io_save_termlist(const std::string& path_in_use, const std::string& image) {
 }
 
 int io_write_filelist_entry0(const uint8_t entry[128]) {
+  plat::CRITICAL_GUARD_T writing;
   POOLED_FILE_T f;
   uint8_t status = 255;
   file_open_or_create(&f, "FILELIST.CFG", &status);
@@ -175,11 +185,17 @@ int io_valid_file_name(const char* name) { return valid_file_name(name); }
   plat::exit_process(code);
 }
 
+void io_failure(const char* text) {
+  io_write(text);
+  remember_shown_message(text);
+  keep_last_message_at_end();
+}
+
 const setup::SETUP_IO_T io = {
     io_write,        io_read_key,      io_clear_screen,          io_select_driver,
     io_show_cursor,  io_load_termlist, io_save_termlist,         io_write_filelist_entry0,
     io_open_output,  io_output_line,   io_close_output,          io_valid_file_name,
-    io_terminate,
+    io_terminate,    io_failure,
 };
 
 }  // namespace

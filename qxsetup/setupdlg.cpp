@@ -25,6 +25,17 @@ void out(const char* text) { io->write(text); }
 void out(const std::string& text) { io->write(text.c_str()); }
 void out_number(long n) { out(std::to_string(n)); }
 
+// A failure that ends the program, on a line of its own.
+void fail(const char* text) {
+  out("\n");
+  if (io->failure) {
+    io->failure(text);
+  } else {
+    out(text);
+  }
+  out("\n");
+}
+
 int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 int read_key() {
@@ -442,13 +453,13 @@ int save(SESSION_T& s) {
   if (image.size() < TERM_SLOT_SIZE) image.resize(TERM_SLOT_SIZE, '\0');
   image.replace(0, TERM_RECORD_SIZE, reinterpret_cast<const char*>(working), TERM_RECORD_SIZE);
   if (!io->save_termlist(s.path, image)) {
-    out("\nThe settings could not be saved in termlist.cfg.\n");
+    fail("The settings could not be saved in termlist.cfg.");
     return 1;
   }
   uint8_t entry0[128] = {};
   std::memcpy(entry0, "filelist.cfg", 12);
   if (!io->write_filelist_entry0(entry0)) {
-    out("\nfilelist.cfg could not be written.\n");
+    fail("filelist.cfg could not be written.");
     return 1;
   }
   return 0;

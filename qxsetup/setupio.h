@@ -42,6 +42,9 @@ struct SETUP_IO_T {
   int (*valid_file_name)(const char* name);
   // Ends the program with `code` (Ctrl-C, or the end of the input). Does not return.
   void (*terminate)(int code);
+  // Writes the message of a failure that ends the program (a failed save) so that it stays
+  // readable after the program has ended. Null: written as any other text.
+  void (*failure)(const char* text);
 };
 
 // Runs QXSETUP's dialogue over `io` with the library's terminal record as the working record.

@@ -27,4 +27,9 @@ int hook_poll_key_event() {
   return code ? key_logical(code) : 0;
 }
 
+int hook_get_key_event() {
+  if (runtime_hooks.get_key_event) return runtime_hooks.get_key_event();
+  return key_logical(read_key_code());
+}
+
 }  // namespace qx

@@ -36,6 +36,12 @@ struct RUNTIME_HOOKS_T {
   // The key number of a waiting key, 0 when none; never waits. Null: the console poll
   // translated to a key number.
   int (*poll_key_event)();
+  // Waits for the next key and returns its key number. Null: the keyboard layer's key read
+  // translated to a key number.
+  int (*get_key_event)();
+  // Copies the class colours of the settings into the class table (after the settings file
+  // was read again). Null: nothing.
+  void (*apply_class_colours)();
   // Waits for the next input event and returns its key number (command 453). Null: the field
   // editor's key reader (edit_key_reader).
   int (*wait_input_event)();
@@ -85,6 +91,11 @@ struct RUNTIME_HOOKS_T {
   // ---- database commands and nested runs ----
   // Frees the program's constraint sets and clears the current one. Null: nothing.
   void (*free_constraint_sets)();
+  // A nested run keeps the program's current constraint set and set list in its state
+  // record: taken away (both cleared for the child) before the child runs, given back
+  // afterwards. Null: nothing (the child then shares the parent's sets).
+  void (*take_constraint_sets)(void** current, void** list);
+  void (*give_constraint_sets)(void* current, void* list);
   // Command 73: a nested run of `program` (the text in altstr, cut to 255) in `mode`.
   // Null: nothing is run.
   void (*run_subprogram)(const char* program, int mode);
@@ -99,5 +110,6 @@ void hook_ui_startup();
 void hook_create_desktop();
 void hook_ui_shutdown();
 int hook_poll_key_event();
+int hook_get_key_event();
 
 }  // namespace qx

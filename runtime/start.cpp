@@ -18,6 +18,7 @@
 #include "runtime/methcall.h"
 #include "runtime/nestrun.h"
 #include "runtime/interp.h"
+#include "runtime/printgrp.h"
 #include "runtime/rthooks.h"
 #include "runtime/runloop.h"
 #include "runtime/uibind.h"
@@ -82,6 +83,7 @@ void runtime_start() {
   install_window_hooks();
   install_nested_run_hook();
   install_user_function_hook();
+  install_report_hooks();
   register_dbms_device();
   if (runtime_hooks.register_image_device) runtime_hooks.register_image_device();
   register_dir_device();

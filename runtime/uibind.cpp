@@ -270,6 +270,7 @@ void fill_runtime_hooks() {
   h.send_error_to_object = error_to_object;
   h.poll_key_event = poll_key_event;
   h.wait_input_event = get_key_event;
+  h.get_key_event = get_key_event;
   h.save_ui_state = keep_ui_state;
   h.restore_ui_state = give_back_ui_state;
   h.message_trace_on = message_trace_on;

@@ -86,7 +86,7 @@ MsgValue delivered_error(OBJECT_T*, int, MsgValue a1, MsgValue a2) {
   return mv_int(0);
 }
 MsgValue error_text_of(OBJECT_T*, int m, MsgValue a1, MsgValue) {
-  get_error_text(mv_long(a1), error_text);
+  get_error_text(mv_long(a1), error_text, sizeof error_text);
   if (m == 456) return mv_int(int32_t(std::strlen(error_text)));
   return mv_text(error_text);
 }

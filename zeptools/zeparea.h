@@ -8,7 +8,8 @@
 namespace qx::zep {
 
 // Opens `name` and reads `records` records from record `first` into `area`. On failure
-// writes "Can't find ZEP.COM." or "Can't read ZEP.COM." and returns false (nothing open).
+// writes "Can't find " or "Can't read " with the name (ZEP.COM as a rule) and returns false
+// (nothing open).
 bool read_zep_area(const char* name, RECFILE_T* f, uint32_t first, int records, uint8_t* area);
 
 // Writes the records back and closes the file; false when a write or the close failed.

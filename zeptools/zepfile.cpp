@@ -25,13 +25,14 @@ bool rec_open(const std::string& name, RECFILE_T* f) {
   return true;
 }
 
-bool rec_create(const std::string& name, RECFILE_T* f) {
+bool rec_create(const std::string& name, RECFILE_T* f, const std::string& like) {
   if (!rec_delete(name)) return false;
-  int h = file_ops().open(name.c_str(),
-                          plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
-                              plat::OPEN_PRIVATE,
-                          nullptr);
+  // A file that will replace another is private until it takes that one's mode.
+  unsigned flags = plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE;
+  if (!like.empty()) flags |= plat::OPEN_PRIVATE;
+  int h = file_ops().open(name.c_str(), flags, nullptr);
   if (h < 0) return false;
+  if (!like.empty()) file_ops().copy_mode(like.c_str(), h);
   f->handle = h;
   f->size = 0;
   f->read_only = false;

@@ -20,8 +20,10 @@ struct RECFILE_T {
 // read_only is set). True on success; false, with the file closed, when it cannot be opened.
 bool rec_open(const std::string& name, RECFILE_T* f);
 
-// Creates `name` exclusively (mode 0600) after removing a file of that name. True on success.
-bool rec_create(const std::string& name, RECFILE_T* f);
+// Creates `name` exclusively after removing a file of that name: with the permission bits of
+// the file `like` (and its group where that may be given) when one is named, else 0666 less
+// the umask. True on success.
+bool rec_create(const std::string& name, RECFILE_T* f, const std::string& like = "");
 
 // The file's size in records (a partial last record counts).
 uint32_t rec_count(const RECFILE_T& f);

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <time.h>
 
+#include "platform/clock.h"
+#include "platform/exits.h"
 #include "platform/plat.h"
 #include "platform/zepcon.h"
 #include "zeptools/zepmain.h"
@@ -626,7 +627,9 @@ bool read_area(RECFILE_T& f, uint8_t* buf) {
   return true;
 }
 
+// Both saves run in a critical section: a termination signal waits for the last record.
 Flow save_in_place() {
+  plat::CRITICAL_GUARD_T writing;
   RECFILE_T f;
   uint8_t check[kAreaSize];
   // The file must still be the one that was read before a byte of it is written.
@@ -640,6 +643,7 @@ Flow save_in_place() {
 }
 
 Flow save_new_file() {
+  plat::CRITICAL_GUARD_T writing;
   RECFILE_T in, out;
   if (!rec_open(input_name, &in)) return STOP_FAILED;
   uint32_t records = rec_count(in);
@@ -839,8 +843,7 @@ int run(int argc, char** argv) {
   show_message(MSG_BANNER);
   show_message(MSG_INTRO);
   con_flush();
-  struct timespec pause = {0, 200 * 1000 * 1000};
-  nanosleep(&pause, nullptr);
+  qx::plat::clock_ops().sleep_ms(200);
 
   DOSNAME_T in_dos;
   if (argc >= 2) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exits.h"
 #include "platform/plat.h"
 #include "platform/zepcon.h"
 #include "zeptools/zepmain.h"
@@ -205,7 +206,7 @@ int run(int argc, char** argv) {
   // The new overlay: "$$$" beside the old one.
   std::string new_name = with_extension(dn, "$$$");
   RECFILE_T out;
-  if (!rec_create(new_name, &out)) return fail(old, "Can't create new file.");
+  if (!rec_create(new_name, &out, name)) return fail(old, "Can't create new file.");
   uint8_t rec[kRecord];
   bool ok = rec_read(old, 0, rec) >= 0 && rec_write(out, 0, rec);
   RecordWriter w{out, 1};
@@ -238,7 +239,9 @@ int run(int argc, char** argv) {
   }
 
   // The old overlay becomes the BAK file and the new one takes its name; each step is checked
-  // so that the old overlay is never lost.
+  // so that the old overlay is never lost, and a termination signal waits for the last one.
+  // (A rename replaces the file: hard links of the old overlay keep the old content.)
+  plat::CRITICAL_GUARD_T replacing;
   std::string bak = with_extension(dn, "BAK");
   if (!rec_delete(bak) || !rec_rename(name, bak)) {
     say("Can't rename old overlay.  Old overlay left in place.");

@@ -19,6 +19,7 @@
 #include "lib/isam/isopen.h"
 #include "lib/isam/record.h"
 #include "lib/isam/vld.h"
+#include "platform/exits.h"
 #include "platform/files.h"
 
 namespace qx {
@@ -297,6 +298,9 @@ int create_file_from_def(int n, const char* def_name, const char* prefix, bool k
     std::memcpy(c->def.entry + FL_ROOT, root.data(), root.size());
   }
   if (n != 255) db_close(n);
+  // The data file, its header, its indexes, .TAG, .FD and the file-list entry are made
+  // together: a termination signal waits for the last of them.
+  plat::CRITICAL_GUARD_T creating;
   bool had_root = false;
   if (n != 255) {
     bool was_pending = error_pending();

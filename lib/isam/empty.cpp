@@ -17,6 +17,7 @@
 #include "lib/isam/lock.h"
 #include "lib/isam/record.h"
 #include "lib/isam/vld.h"
+#include "platform/exits.h"
 #include "platform/files.h"
 
 namespace qx {
@@ -115,8 +116,12 @@ int db_empty(int n) {
   }
   fcb_set_byte(f, H_MODE, 0);
   bool ok = lock_all_files() && !error_pending();
-  if (ok) ok = empty_file(f);
-  unlock_all_files();
+  {
+    // The data, the store, the header and every index are emptied together.
+    plat::CRITICAL_GUARD_T emptying;
+    if (ok) ok = empty_file(f);
+    unlock_all_files();
+  }
   fcb_set_byte(f, H_MODE, mode);
   return ok ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "lib/errstat.h"
 #include "lib/isam/isamblk.h"
 #include "lib/isam/isamhook.h"
+#include "platform/exits.h"
 
 namespace qx {
 
@@ -270,8 +271,11 @@ int btree_access(ICB_T* icb, const uint8_t* key, int32_t* recno, int operation, 
   const bool change = operation == BT_INSERT || operation == BT_DELETE;
   change ? index_write_lock(icb) : index_read_lock(icb);
   bool damage = false;
+  // A split with its parent, a removal with its ancestors: written together.
+  if (change) plat::critical_enter();
   int failed = do_access(icb, key, recno, operation, relation, &damage);
   change ? index_write_unlock(icb) : index_read_unlock(icb);
+  if (change) plat::critical_leave();
   if (failed) {
     // What the buffers hold may no longer be what the file holds.
     if (damage) index_forget_blocks(icb);

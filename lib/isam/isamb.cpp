@@ -96,18 +96,22 @@ int btree_write_block(ICB_T* icb, uint8_t* buf, int32_t block) {
   return 0;
 }
 
-int32_t btree_new_block(ICB_T* icb) {
+int32_t btree_next_block(ICB_T* icb) {
   ICB_LEVEL_T& root = level_of(icb, 1);
   if (!root.bufferp || root.block != 0) {
     set_error(22);
     return -1;
   }
+  return int32_t(root_word32(icb, root.bufferp, IB0_NEXT_BLOCK));
+}
+
+int btree_take_block(ICB_T* icb, bool write_root) {
+  ICB_LEVEL_T& root = level_of(icb, 1);
   uint32_t in_use = root_word32(icb, root.bufferp, IB0_BLOCKS_IN_USE);
   uint32_t next = root_word32(icb, root.bufferp, IB0_NEXT_BLOCK);
   set_root_word32(icb, root.bufferp, IB0_BLOCKS_IN_USE, in_use + 1);
   set_root_word32(icb, root.bufferp, IB0_NEXT_BLOCK, next + 1);
-  if (btree_write_block(icb, root.bufferp, 0)) return -1;
-  return int32_t(next);
+  return write_root ? btree_write_block(icb, root.bufferp, 0) : 0;
 }
 
 int index_open(ICB_T* icb, const char* name, int buffers) {

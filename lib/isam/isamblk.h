@@ -44,8 +44,14 @@ int block_sound(ICB_T* icb, const uint8_t* buf, int32_t block);
 // Increases the change counter and writes the block. Error 21 when the write fails.
 int btree_write_block(ICB_T* icb, uint8_t* buf, int32_t block);
 
-// Hands out the next block number (block 0's counters advanced and written); -1 on failure.
-int32_t btree_new_block(ICB_T* icb);
+// The number the next new block gets: block 0's next-block counter. -1 with error 22 when
+// the root's buffer is not held.
+int32_t btree_next_block(ICB_T* icb);
+
+// Counts that block as handed out: both counters of block 0 advanced in the root's buffer,
+// and block 0 written unless `write_root` is false (its next write then carries them).
+// Error 21 when the write fails.
+int btree_take_block(ICB_T* icb, bool write_root);
 
 // Inserts (key, pointer) at level l before position p of the path (p = the search position;
 // after the last entry when the key is greater than every entry of a leaf), splitting full

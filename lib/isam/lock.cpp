@@ -3,15 +3,15 @@
 #include "lib/isam/lock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 #include "lib/errstat.h"
 #include "lib/filepool.h"
 #include "lib/isam/filetab.h"
 #include "lib/isam/recordio.h"
+#include "platform/clock.h"
+#include "platform/envtab.h"
 #include "platform/files.h"
 
 namespace qx {
@@ -23,7 +23,7 @@ int64_t reader_lock_offset = INDEX_WRITER_OFFSET;
 
 void multiuser_init() {
   lock_delay = 0;
-  if (const char* v = std::getenv("QXLOCKDELAY")) {
+  if (const char* v = plat::get_env("QXLOCKDELAY")) {
     long ms = std::strtol(v, nullptr, 10);
     lock_delay = ms > 0 ? int32_t(ms > INT32_MAX ? INT32_MAX : ms) : 0;
   }
@@ -40,7 +40,7 @@ int lock_handle(int handle, int64_t offset, int64_t length, int kind, bool try_o
     if (rc == 0 || rc == -ENOLCK || rc == -EOPNOTSUPP) return 0;
     if (rc != -EAGAIN) return rc;
     if (try_once) return rc;
-    std::this_thread::sleep_for(std::chrono::milliseconds(lock_delay));
+    plat::clock_ops().sleep_ms(lock_delay);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "lib/isam/lock.h"
 #include "lib/isam/recordio.h"
 #include "lib/isam/vld.h"
+#include "platform/exits.h"
 
 namespace qx {
 
@@ -157,6 +158,7 @@ bool read_record(FCB_T* f) {
 
 bool write_record(FCB_T* f, int mode) {
   bool ok = lock_all_files();
+  plat::CRITICAL_GUARD_T writing;  // the record, its slot, the store and the counters
   int32_t n = fcb_long(f, H_CURRENT_RECORD);
   int32_t next_chain = 0;
   bool from_chain = false;
@@ -316,6 +318,8 @@ static bool save_fcb(FCB_T* f) {
   uint8_t saved_multi_user = multi_user;
   if (fcb_mode(f) & MODE_NO_SAVE_LOCK) multi_user = 0;
   lock_all_files();
+  // A termination signal waits until the record and all its keys are stored or rolled back.
+  plat::CRITICAL_GUARD_T saving;
   bool failed = false;
   if (!error_pending() && changed(f)) {
     if (!active(f)) {
@@ -391,6 +395,7 @@ bool remove_changed_keys(FCB_T* f, int field) {
     return false;
   }
   lock_all_files();
+  plat::CRITICAL_GUARD_T removing;  // every concerned key out, and the buffer marked for it
   int failure = 0;
   for (int i = 1; i <= 16; i++) {
     if (!(concerned & (1u << (i - 1)))) continue;
@@ -414,6 +419,7 @@ bool remove_changed_keys(FCB_T* f, int field) {
 bool finish_keys(FCB_T* f) {
   if (!(active(f) && keys_due(f))) return true;
   lock_all_files();
+  plat::CRITICAL_GUARD_T finishing;
   SAVED_ERROR_T saved = put_error_aside();
   if (read_record(f) && record_status_of(f) >= RS_CHANGED) {
     // The stored record goes back in with its keys: the save must really run, so the buffer
@@ -441,6 +447,7 @@ bool reread_and_resave(int n) {
   if (!f) return false;
   if (!(active(f) && changed(f))) return true;
   lock_all_files();
+  plat::CRITICAL_GUARD_T resaving;
   uint8_t due = fcb_byte(f, H_KEYS_DUE);
   bool ok = read_record(f);
   if (ok && due) {
@@ -458,6 +465,7 @@ bool delete_record_data(FCB_T* f) {
     return false;
   }
   lock_all_files();
+  plat::CRITICAL_GUARD_T releasing;  // the slot, the deleted chain and the counters
   bool ok = !error_pending() && refresh_header(f) == 0 && release_record_slot(f);
   if (ok) {
     fcb_set_long(f, H_IN_USE, fcb_long(f, H_IN_USE) - 1);
@@ -520,6 +528,7 @@ bool db_delete(int n) {
     return false;
   }
   lock_all_files();
+  plat::CRITICAL_GUARD_T deleting;  // the keys and the record go together
   bool ok = !error_pending();
   if (ok && !active(f)) {
     set_error(71);

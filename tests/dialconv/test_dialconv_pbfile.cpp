@@ -214,13 +214,16 @@ TEST_F(PbFile, DamagedRecordsAreRefusedNotOverrun) {
       EXPECT_EQ(pb_check_name(handle, header, "Bob"), PB_DAMAGED) << c.what;
     }
   }
-  // A record that lies beyond the end of the file is a failed read.
-  std::string b = good;
-  b.resize(4160 + 50);
-  fake.put("book.pb", b);
-  reopen();
-  PB_ENTRY_T e;
-  EXPECT_EQ(pb_read_record(handle, header, &e, 0), PB_IO_ERROR);
+  // A record that runs past the end of the file, in its fixed part or after it, is damaged
+  // (the file holds less than its slot and length say), not a failed read.
+  for (size_t keep : {size_t(4160 + 50), size_t(4160 + 88)}) {
+    std::string b = good;
+    b.resize(keep);
+    fake.put("book.pb", b);
+    reopen();
+    PB_ENTRY_T e;
+    EXPECT_EQ(pb_read_record(handle, header, &e, 0), PB_DAMAGED) << keep;
+  }
 }
 
 TEST_F(PbFile, OnlyAPhoneBookOpens) {

@@ -314,3 +314,33 @@ TEST(DialconvRun, AppendToPhoneBook) {
 }
 
 }  // namespace
+
+// A destination that outgrows the file-size limit (ulimit -f) is a write error with its exit
+// code and message, not the end of the process by SIGXFSZ; a name longer than Linux allows is
+// reported as such.
+TEST(DialconvRun, FileSizeLimitAndLongNames) {
+  TempDir d;
+  std::string big = "\"Name\",\"FAX Number\",\"Hdw\",\"Voice Phone\",\"Comment\"\r\n";
+  for (int i = 0; i < 900; ++i)
+    big += "\"Person " + std::to_string(i) + "\",\"555-" + std::to_string(i) + "\",0,\"v\",\"c\"\r\n";
+  d.write("big.csv", big);
+  std::vector<std::string> argv{qx::test::program_path("dialconv"), "big.csv", "big.pb", "/OVERWRITE"};
+  qx::test::RUN_OPTIONS_T options;
+  options.file_size_limit = 20 * 512;
+  qx::test::PROGRAM_RUN_T p = qx::test::run_program(argv, d.path(), options);
+  EXPECT_TRUE(p.code == 69 || p.code == 70) << p.code << "\n" << p.out << p.err;
+  EXPECT_NE(p.err.find("big.pb: "), std::string::npos) << p.err;
+  argv = {qx::test::program_path("dialconv"), "big.csv", "big.tsv", "/OVERWRITE"};
+  p = qx::test::run_program(argv, d.path(), options);
+  EXPECT_EQ(p.code, 69) << p.out << p.err;
+  EXPECT_NE(p.err.find("big.tsv: "), std::string::npos) << p.err;
+
+  const std::string long_name = std::string(300, 'n') + ".csv";
+  RUN_T r = run(d, {long_name, "out.pb"});
+  EXPECT_EQ(r.code, 66);
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+  r = run(d, {"sub/" + long_name, "out.pb"});
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+  r = run(d, {std::string(300, 'd') + "/book.csv", "out.pb"});
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+}

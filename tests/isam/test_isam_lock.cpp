@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/isam/lock.h"
+#include "platform/clock.h"
+#include "platform/envtab.h"
 #include "platform/files.h"
 #include "tests/support/tempdir.h"
 
@@ -92,13 +94,56 @@ TEST(IsamLock, ReadLocksShareAndExcludeWriters) {
 }
 
 TEST(IsamLock, MultiuserInitReadsTheDelay) {
-  setenv("QXLOCKDELAY", "250", 1);
+  FakeEnvironment env;
+  env.install();
+  env.set("QXLOCKDELAY", "250");
   multiuser_init();
   EXPECT_EQ(lock_delay, 250);
   EXPECT_EQ(multi_user, 1);
   EXPECT_GE(reader_lock_offset, INDEX_WRITER_OFFSET);
   EXPECT_LT(reader_lock_offset, INDEX_WRITER_OFFSET + INDEX_LOCK_REGION);
-  unsetenv("QXLOCKDELAY");
+  env.unset("QXLOCKDELAY");
   multiuser_init();
   EXPECT_EQ(lock_delay, 0);
+}
+
+namespace {
+
+// A clock whose sleeps are counted; the third one gives the lock that is waited for free.
+FakeFiles* delay_files = nullptr;
+int delay_blocker = -1;
+int delay_sleeps = 0;
+int64_t delay_slept = 0;
+void counting_sleep(int64_t ms) {
+  delay_slept += ms;
+  if (++delay_sleeps == 3) delay_files->ops().lock(delay_blocker, 100, 1, LK_UNLOCK, 0);
+}
+
+}  // namespace
+
+TEST(IsamLock, TheDelayPausesThroughThePlatformClock) {
+  FakeFiles files;
+  files.install();
+  files.put("A.DAT", std::string(512, '\0'));
+  CLOCK_OPS_T clock = clock_ops();
+  clock.sleep_ms = counting_sleep;
+  set_clock_ops(&clock);
+  delay_files = &files;
+  delay_sleeps = 0;
+  delay_slept = 0;
+  // A read open and a later writing one are two descriptions in the fake, which exclude each
+  // other as two processes would.
+  int other = file_ops().open("a.dat", OPEN_READ, nullptr);
+  delay_blocker = files.ops().open("A.DAT", OPEN_READ_WRITE, nullptr);
+  ASSERT_GE(delay_blocker, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(files.ops().lock(delay_blocker, 100, 1, LK_WRITE, 0), 0);
+  lock_delay = 40;
+  EXPECT_EQ(lock_handle(other, 100, 1, LK_READ, false), 0);
+  EXPECT_EQ(delay_sleeps, 3);
+  EXPECT_EQ(delay_slept, 120);
+  lock_delay = 0;
+  set_clock_ops(nullptr);
+  file_ops().close(other);
+  file_ops().close(delay_blocker);
 }

@@ -195,7 +195,7 @@ TEST_F(ChannelTest, FileDeviceCases) {
 }
 
 TEST_F(ChannelTest, WrappedLinesCutAfterTheLastBlankAndMakeProgress) {
-  dir.write("w.txt", "abcd efghij kl\r\nabcdefghijklmnop\r\n  x\r\n");
+  dir.write("w.txt", "abcd efghij kl\r\nabcdefghijklmnop\r\n  x\r\nabc efghi jk\r\n");
   open_channel(ch.get(), ("WIDTH:10:" + dir.file("w.txt")).c_str(), CHANNEL_INPUT);
   char line[64];
   std::vector<std::string> got;
@@ -204,7 +204,9 @@ TEST_F(ChannelTest, WrappedLinesCutAfterTheLastBlankAndMakeProgress) {
     if (ch->status && n == 0) break;
     got.emplace_back(line, n);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{"abcd", "efghij kl", "abcdefghij", "klmnop", "  x"}));
+  // A word that ends right at the width, before a blank, stays on its line.
+  EXPECT_EQ(got, (std::vector<std::string>{"abcd", "efghij kl", "abcdefghij", "klmnop", "  x",
+                                           "abc efghi", "jk"}));
 }
 
 TEST_F(ChannelTest, DirListsDotsFirstThenNamesSorted) {

@@ -78,9 +78,15 @@ TEST_F(ErrorTextTest, TextsAndFallbacks) {
   };
   for (const Case& c : cases) {
     char buffer[96];
-    EXPECT_EQ(get_error_text(c.number, buffer), c.found) << c.number;
+    EXPECT_EQ(get_error_text(c.number, buffer, sizeof buffer), c.found) << c.number;
     EXPECT_STREQ(buffer, c.text) << c.number;
   }
+  // A small buffer takes what fits, never more.
+  char small[8];
+  std::memset(small, 'x', sizeof small);
+  EXPECT_EQ(get_error_text(8193, small, 5), 0);
+  EXPECT_STREQ(small, "No e");
+  EXPECT_EQ(small[5], 'x');
 }
 
 TEST_F(ErrorTextTest, StatusLineComposition) {
@@ -162,7 +168,7 @@ TEST(ErrorTexts, TheShippedFilesHoldTheTable) {
                {43, "Index file missing"}};
   for (const Case& c : cases) {
     char buffer[96];
-    EXPECT_EQ(get_error_text(c.number, buffer), 1) << c.number;
+    EXPECT_EQ(get_error_text(c.number, buffer, sizeof buffer), 1) << c.number;
     EXPECT_STREQ(buffer, c.text);
   }
   close_error_text_file();

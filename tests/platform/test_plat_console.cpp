@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qx::plat {
@@ -117,6 +118,42 @@ TEST(PlatConsole, GiveBackRestoresEverything) {
   EXPECT_EQ(con.restored, 1);
   EXPECT_EQ(console_take(), 0);
   EXPECT_EQ(con.prepared, 2);
+}
+
+// The message of a fatal end is written again after the alternate screen is left, only when
+// asked for, and only where the screen it was written on is gone.
+TEST(PlatConsole, TheLastMessageIsRepeatedOnTheNormalScreen) {
+  struct Case {
+    bool alternate;  // drawn on the cell buffer (alternate screen)
+    bool repeat;     // a fatal end asked for the message again
+    bool forget;     // its line was cleared before
+    std::string tail;
+  } cases[] = {
+      {true, true, false, "\x1b[?1049l--CAN'T FIND \xc3\x87\r\n"},
+      {true, false, false, "\x1b[?1049l"},
+      {true, true, true, "\x1b[?1049l"},
+      {false, true, false, "\x1b[?25h"},  // the text is still where it was written
+  };
+  for (const Case& c : cases) {
+    FakeConsole con;
+    con.install();
+    console_take();
+    if (c.alternate) {
+      console_video()[0] = 'x';
+    } else {
+      const uint8_t text[] = "--CAN'T FIND";
+      console_write_text(text, sizeof text - 1);
+    }
+    console_flush();
+    const uint8_t message[] = "--CAN'T FIND \x80  \a";
+    console_remember_message(message, sizeof message - 1);
+    if (c.forget) console_forget_message();
+    if (c.repeat) console_repeat_message_at_end();
+    con.take_output();
+    console_give_back();
+    std::string out = con.take_output();
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.tail.size())), c.tail) << out;
+  }
 }
 
 }  // namespace

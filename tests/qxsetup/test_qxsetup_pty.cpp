@@ -1,6 +1,8 @@
 // QXSETUP for real in a pseudo-terminal: it lists the terminals of a termlist.cfg, saves the
 // chosen one into record 0 and filelist.cfg, leaves everything alone on abort, prints the
 // settings into a file, and saves into HOME a copy of a termlist.cfg found elsewhere.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -74,7 +76,12 @@ struct SETUP_RUN_T {
 TEST(QxsetupPty, ChoosingAnEntryAndSaving) {
   SETUP_RUN_T r;
   r.home.write("termlist.cfg", fixture());
+  ASSERT_EQ(chmod(r.home.file("termlist.cfg").c_str(), 0640), 0);
   EXPECT_EQ(r.start("2\r6\r", r.home.path()), 0) << r.p.screen_text();
+  // The replaced file keeps its permission bits.
+  struct stat st;
+  ASSERT_EQ(stat(r.home.file("termlist.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   std::string saved = r.home.read("termlist.cfg");
   std::string original = fixture();
   ASSERT_EQ(saved.size(), original.size());
@@ -127,4 +134,40 @@ TEST(QxsetupPty, NoTermlist) {
   EXPECT_TRUE(p.wait_for_text("TERMLIST.CFG not found, cannot continue."));
   p.send("x");
   EXPECT_EQ(p.wait_exit(), 0);
+}
+
+// With the PC console installed the dialogue runs on the alternate screen; a save that fails
+// (here at the file-size limit) leaves its message on the normal screen, the terminal as it
+// was, no half-written file, and exit code 1.
+TEST(QxsetupPty, AFailedSaveStaysReadable) {
+  TempDir home;
+  std::string demo = std::string(std::getenv("QX_BUILD")) + "/qxdemo/termlist.cfg";
+  FILE* in = std::fopen(demo.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string image;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) image.append(buf, n);
+  std::fclose(in);
+  ASSERT_GT(image.size(), 2048u);
+  home.write("termlist.cfg", image);
+  PtyProgram p;
+  p.use_alternate_screen();
+  p.limit_file_size(1024);
+  ASSERT_TRUE(p.start({qxsetup()}, {"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path()},
+                      home.path()));
+  ASSERT_TRUE(p.wait_for_text("Select choice:")) << p.screen_text();
+  for (const char* k : {"1", "\r", "6", "\r"}) {
+    p.send(k);
+    p.settle(20, 200);
+  }
+  EXPECT_EQ(p.wait_exit(), 1) << p.screen_text();
+  p.settle(50, 500);
+  EXPECT_NE(p.screen_text().find("The settings could not be saved in termlist.cfg."), std::string::npos)
+      << p.screen_text();
+  EXPECT_EQ(p.screen_text().find("Select choice"), std::string::npos) << p.screen_text();
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(qx::test::same_terminal_modes(p.initial_settings(), now));
+  EXPECT_FALSE(home.exists("termlist.cfg.new"));
+  EXPECT_EQ(home.read("termlist.cfg"), image);
 }

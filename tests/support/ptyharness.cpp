@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -146,7 +147,13 @@ bool PtyProgram::start(const std::vector<std::string>& argv, const std::vector<s
     if (s > 2) close(s);
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaction(sig, &dfl, nullptr);
+    if (file_size_limit_ >= 0) {
+      struct rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = rlim_t(file_size_limit_);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), envp.data());
     _exit(127);
@@ -163,6 +170,8 @@ void PtyProgram::answer(const char* s, size_t len, void* user) {
     reply = "\x1b[?" + p->device_attributes_ + "c";
   write_back(reply.data(), reply.size(), &p->master_);
 }
+
+void PtyProgram::use_alternate_screen() { vterm_screen_enable_altscreen(screen_, 1); }
 
 void PtyProgram::send(const std::string& bytes) { write_back(bytes.data(), bytes.size(), &master_); }
 

@@ -32,6 +32,12 @@ class PtyProgram {
   // "ESC [ ? <reply> c" instead of libvterm's own answer, e.g. "62;4" for a terminal that
   // draws sixel images. Call before start().
   void set_device_attributes(const std::string& reply) { device_attributes_ = reply; }
+  // Before start: the screen keeps a normal and an alternate screen as xterm does (without it
+  // the alternate-screen codes are ignored and there is one screen).
+  void use_alternate_screen();
+  // Before start: the program may write files of at most `bytes` bytes (ulimit -f); going
+  // past the limit sends it SIGXFSZ unless it ignores that signal.
+  void limit_file_size(long bytes) { file_size_limit_ = bytes; }
 
   // Starts argv[0] (a path) with `env` ("NAME=value" entries; PATH and TERM=xterm are added
   // unless given) in `cwd`. False when the pty or the process cannot be made.
@@ -84,6 +90,7 @@ class PtyProgram {
   int status_ = -1;
   bool exited_ = false;
   bool cursor_visible_ = true;
+  long file_size_limit_ = -1;
   std::string output_;
   std::string device_attributes_;
   struct termios initial_ {};

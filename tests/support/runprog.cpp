@@ -56,7 +56,7 @@ PROGRAM_RUN_T run_program(const std::vector<std::string>& argv, const std::strin
   if (pid == 0) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     if (o.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);  // the program itself must turn the limit into a write error
       struct rlimit l;
       getrlimit(RLIMIT_FSIZE, &l);
       l.rlim_cur = rlim_t(o.file_size_limit);

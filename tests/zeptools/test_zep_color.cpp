@@ -94,7 +94,7 @@ TEST(ZepColor, RefusedFiles) {
     const char* message;
   } cases[] = {
       {{}, program(kStart), "\r\nTo change ZEP's colors :   ZEPCOLOR ZEP.COM\r\n\nTo be safe, make a backup of ZEP.COM first.\r\n"},
-      {{"NONE.COM"}, program(kStart), "Can't find ZEP.COM.\r\n"},
+      {{"NONE.COM"}, program(kStart), "Can't find NONE.COM.\r\n"},
       {{"ZEP.COM"}, program(kStart).substr(0, 0x37F), "Can't read ZEP.COM.\r\n"},
   };
   for (const auto& c : cases) {

@@ -102,6 +102,8 @@ TEST(ZepInstl, EditsFieldsInPlace) {
     EXPECT_EQ(first_difference(dir.read("ZEP.COM"), c.expect), "") << c.what;
     EXPECT_TRUE(contains(r.out, c.shown)) << c.what;
     EXPECT_TRUE(contains(r.out, kSaved)) << c.what;
+    // The menus reach an output that is no terminal as text, without escape codes.
+    EXPECT_FALSE(contains(r.out, "\x1b")) << c.what;
   }
 }
 

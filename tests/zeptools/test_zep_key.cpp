@@ -99,7 +99,7 @@ TEST(ZepKey, RefusedFiles) {
   } cases[] = {
       {"usage", {}, program(kF1),
        "\r\nTo change ZEP's function keys: ZEPKEY ZEP.COM   \r\n\nTo be safe, make a backup of ZEP.COM first.\r\n"},
-      {"missing", {"NONE.COM"}, program(kF1), "Can't find ZEP.COM.\r\n"},
+      {"missing", {"NONE.COM"}, program(kF1), "Can't find NONE.COM.\r\n"},
       {"short", {"ZEP.COM"}, program(kF1).substr(0, 0x47F), "Can't read ZEP.COM.\r\n"},
       {"corrupt", {"ZEP.COM"}, corrupt, "The function key table of ZEP.COM is damaged.\r\n"},
       {"terminator's word outside", {"ZEP.COM"}, no_room_for_word,

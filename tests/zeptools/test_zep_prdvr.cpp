@@ -111,11 +111,21 @@ TEST(ZepPrdvr, KeepsTheChosenBlocks) {
       {"  3,2", overlay(two_three)},
       {"1,2,3", old},
   };
+  const mode_t modes[] = {0640, 0604, 0644, 0600, 0664};
+  size_t k = 0;
   for (const auto& c : cases) {
     TempDir dir;
     dir.write("ZEPPRINT.OVR", old);
+    // The rebuilt overlay keeps the old one's permission bits.
+    const mode_t mode = modes[k++ % 5];
+    ASSERT_EQ(chmod(dir.file("ZEPPRINT.OVR").c_str(), mode), 0);
     auto r = zep_run_piped(dir.path(), {zep_bin("zepprdvr"), "ZEPPRINT.OVR"}, std::string(c.answer) + "\r");
     EXPECT_EQ(r.status, 0) << c.answer << r.out;
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("ZEPPRINT.OVR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << c.answer;
+    // Nothing but text goes to an output that is not a terminal.
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.answer;
     EXPECT_TRUE(contains(r.out, kDone)) << c.answer;
     EXPECT_EQ(qx::test::first_difference(dir.read("ZEPPRINT.OVR"), c.expect), "") << c.answer;
     EXPECT_EQ(qx::test::first_difference(dir.read("ZEPPRINT.BAK"), old), "") << c.answer;

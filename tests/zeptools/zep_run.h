@@ -57,7 +57,7 @@ inline ZepRun zep_run_pty(const std::string& dir, std::vector<std::string> argv,
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (fsize_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);  // the program itself must turn the limit into a write error
       struct rlimit l;
       getrlimit(RLIMIT_FSIZE, &l);
       l.rlim_cur = rlim_t(fsize_limit);

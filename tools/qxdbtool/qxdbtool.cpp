@@ -2,23 +2,28 @@
 // benchmark. It works in the current directory with its filelist.cfg (along QXPATH) and runs
 // multi-user, as the database programs do:
 //   create N FILE.DEF          file N from a definition listing
-//   load N FILE.CSV            one new record per line, fields in field-number order
+//   load N FILE.CSV [--progress]   one new record per line, fields in field-number order;
+//                              --progress reports each stored record ("stored LINE RECNUM")
 //   dump N [--index I] [--recnum]         the records as CSV, by record number or index I
 //   find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE...   the record found, else exit 1
 //   delete N RECNUM            deletes that record with its keys
 //   header N                   the header counters
+//   counters N HIGHEST DELETED INUSE   writes these counters into the header's dynamic part
+//                              (test fixtures of damaged counts)
 //   verify N                   every index against the records; exit 0 only when they agree
 //   lock-all N --hold SECONDS  holds the lock-all lock of file N
 //   empty N                    empties file N in place
 // CSV values: A and T fields as text, N fields as decimal numbers, D fields as YYYY-MM-DD
-// (empty for no date); O fields are left out. An error prints its number and text and the
-// tool ends with exit code 2.
-#include <chrono>
+// (empty for no date); O fields are left out. A value that does not fit its field refuses
+// its line ("qxdbtool: line L, field F: ...", nothing of it stored); an error prints its
+// number and text. Both end the tool with exit code 2. Only create and load make a
+// filelist.cfg when none is found.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lib/getqx.h"
@@ -28,6 +33,7 @@
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/isam/create.h"
+#include "lib/isam/dbhdr.h"
 #include "lib/isam/dbmsdev.h"
 #include "lib/isam/empty.h"
 #include "lib/isam/fcb.h"
@@ -39,6 +45,8 @@
 #include "lib/isam/lock.h"
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
+#include "platform/clock.h"
+#include "platform/exits.h"
 #include "platform/files.h"
 #include "tests/isam/support/isamverify.h"
 
@@ -46,23 +54,48 @@ using namespace qx;
 
 namespace {
 
+// The table the installation's error-text files are written from, for a tool run where none
+// is found along QXPATH.
+const char kErrorTable[] =
+#include "qxdbtool_errtexts.inc"
+    ;
+
 int usage() {
   std::fprintf(stderr,
-               "usage: qxdbtool create N FILE.DEF | load N FILE.CSV | dump N [--index I] [--recnum]\n"
+               "usage: qxdbtool create N FILE.DEF | load N FILE.CSV [--progress]\n"
+               "       | dump N [--index I] [--recnum]\n"
                "       | find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE... | delete N RECNUM\n"
-               "       | header N | verify N | lock-all N --hold SECONDS | empty N\n");
+               "       | header N | counters N HIGHEST DELETED INUSE | verify N\n"
+               "       | lock-all N --hold SECONDS | empty N\n");
   return 2;
+}
+
+// The text of error `n`: from the error-text files along QXPATH, else from the table.
+std::string error_text(int n) {
+  char text[256] = {};
+  if (open_error_text_file(n / 4096) && get_error_text(n, text, sizeof text)) return text;
+  const std::string number = std::to_string(n) + " ";
+  for (const char* line = kErrorTable; *line;) {
+    const char* end = std::strchr(line, '\n');
+    if (!end) end = line + std::strlen(line);
+    std::string l(line, size_t(end - line));
+    if (l.compare(0, number.size(), number) == 0) return l.substr(number.size());
+    line = *end ? end + 1 : end;
+  }
+  return "(no text for this number)";
+}
+
+// "error N: text (detail)" of the pending error.
+std::string pending_error_line() {
+  int n = error_number();
+  std::string line = "error " + std::to_string(n) + ": " + error_text(n);
+  if (err_state.detail[0]) line += std::string(" (") + err_state.detail + ")";
+  return line;
 }
 
 // Prints the pending error with its text; exit code 2.
 int report_error() {
-  int n = error_number();
-  char text[256] = {};
-  open_error_text_file(n / 4096);
-  get_error_text(n, text);
-  std::fprintf(stderr, "qxdbtool: error %d: %s", n, text);
-  if (err_state.detail[0]) std::fprintf(stderr, " (%s)", err_state.detail);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "qxdbtool: %s\n", pending_error_line().c_str());
   return 2;
 }
 
@@ -99,16 +132,32 @@ void ensure_filelist() {
   plat::file_ops().close(h);
 }
 
-// Day numbers and YYYY-MM-DD.
-int64_t date_from_text(const std::string& s, bool* ok) {
-  *ok = true;
-  if (s.empty()) return 0;
-  int y = 0, m = 0, d = 0;
-  if (std::sscanf(s.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1 || d > 31) {
-    *ok = false;
-    return 0;
+// Day numbers and YYYY-MM-DD. A date must exist in the system's calendar, in which every
+// year divisible by 4 has a February 29.
+bool date_from_text(const std::string& s, int64_t* day) {
+  *day = 0;
+  if (s.empty()) return true;
+  int y = 0, m = 0, d = 0, used = 0;
+  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) != 3 || size_t(used) != s.size())
+    return false;
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  int length = days_before_month(m + 1) - days_before_month(m) + (m == 2 && y % 4 == 0 ? 1 : 0);
+  if (d > length) return false;
+  *day = day_number(y, m, d);
+  return true;
+}
+
+// Whether `s` is a decimal number: an optional minus sign, digits, and an optional point with
+// digits after it (at least one digit in all). *decimals gets the digits after the point.
+bool decimal_number(const std::string& s, int* decimals) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  size_t digits = 0;
+  *decimals = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++digits;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++digits, ++*decimals;
   }
-  return day_number(y, m, d);
+  return digits > 0 && i == s.size();
 }
 
 std::string date_text(int64_t n) {
@@ -159,7 +208,24 @@ std::string csv_quote(const std::string& s) {
   return out + "\"";
 }
 
+// Why `value` cannot go into field m of file f, or "" when it can be tried. An empty N value
+// is zero.
+std::string refusal(FCB_T* f, int m, const std::string& value) {
+  int type = field_type(f, m);
+  if (type == FT_N && !value.empty()) {
+    int decimals = 0;
+    if (!decimal_number(value, &decimals)) return "not a decimal number: " + value;
+    int room = 2 * field_decimals(f, m);
+    if (decimals > room)
+      return "more than " + std::to_string(room) + " decimals for this field: " + value;
+  }
+  int64_t day;
+  if (type == FT_D && !date_from_text(value, &day)) return "not a date (YYYY-MM-DD): " + value;
+  return "";
+}
+
 // Stores a CSV value into field m of file n by its type.
+// REQUIRES: refusal() found nothing wrong with it.
 bool put_value(int n, int m, const std::string& value) {
   FCB_T* f = open_file_block(n);
   int type = m == 0 ? FT_N : field_type(f, m);
@@ -169,16 +235,26 @@ bool put_value(int n, int m, const std::string& value) {
     return !error_pending() && put_field_number(n, m, num);
   }
   if (type == FT_D) {
-    bool ok;
-    int64_t day = date_from_text(value, &ok);
-    if (!ok) {
-      set_error(16);
-      return false;
-    }
+    int64_t day = 0;
+    date_from_text(value, &day);
     number_from_long(int32_t(day), num);
     return put_field_number(n, m, num);
   }
   return put_field_text(n, m, value.data(), value.size());
+}
+
+// Reads the next line (any length) without its line end; false at the end of the file.
+bool read_line(FILE* in, std::string* line) {
+  line->clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(in)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line->push_back(char(c));
+  }
+  while (!line->empty() && line->back() == '\r') line->pop_back();
+  return any;
 }
 
 std::string get_value(int n, int m) {
@@ -232,7 +308,14 @@ int cmd_create(int n, const char* def) {
   return 0;
 }
 
-int cmd_load(int n, const char* csv) {
+int refuse_line(long line, int field, const std::string& why) {
+  std::fprintf(stderr, "qxdbtool: line %ld, field %d: %s\n", line, field, why.c_str());
+  return 2;
+}
+
+// With `progress`, each stored record is reported at once ("stored LINE RECNUM"), written
+// straight to the descriptor so that a reader sees it even if the tool is killed next.
+int cmd_load(int n, const char* csv, bool progress) {
   if (int e = open_file(n)) return e;
   FILE* in = std::fopen(csv, "r");
   if (!in) {
@@ -241,18 +324,31 @@ int cmd_load(int n, const char* csv) {
   }
   FCB_T* f = open_file_block(n);
   std::string line;
-  char buf[4096];
-  long count = 0;
-  while (std::fgets(buf, sizeof buf, in)) {
-    line = buf;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  long count = 0, number = 0;
+  while (read_line(in, &line)) {
+    ++number;
     if (line.empty()) continue;
     std::vector<std::string> values = csv_split(line);
+    // Every value is checked before the first is stored: a refused line stores nothing.
+    std::vector<int> fields;
+    for (int m = 1; m <= fcb_nf(f) && fields.size() < values.size(); ++m)
+      if (field_type(f, m) != FT_O) fields.push_back(m);
+    for (size_t v = 0; v < fields.size(); ++v) {
+      std::string why = refusal(f, fields[v], values[v]);
+      if (!why.empty()) {
+        std::fclose(in);
+        return refuse_line(number, fields[v], why);
+      }
+    }
     db_clear(n);
-    size_t v = 0;
-    for (int m = 1; m <= fcb_nf(f) && v < values.size(); ++m) {
-      if (field_type(f, m) == FT_O) continue;
-      if (!put_value(n, m, values[v++])) break;
+    for (size_t v = 0; v < fields.size() && !error_pending(); ++v) {
+      if (!put_value(n, fields[v], values[v])) {
+        std::string why = pending_error_line();
+        clear_error();
+        db_clear(n);
+        std::fclose(in);
+        return refuse_line(number, fields[v], why);
+      }
     }
     if (!error_pending()) {
       fcb_set_byte(f, H_CHANGED, 1);  // an all-blank line is a record as well
@@ -260,10 +356,16 @@ int cmd_load(int n, const char* csv) {
     }
     if (error_pending()) {
       std::fclose(in);
-      std::fprintf(stderr, "qxdbtool: line %ld\n", count + 1);
+      std::fprintf(stderr, "qxdbtool: line %ld\n", number);
       return report_error();
     }
     ++count;
+    if (progress) {
+      std::string report = "stored " + std::to_string(number) + " " +
+                           std::to_string(fcb_current_record(f)) + "\n";
+      if (write(1, report.data(), report.size()) < 0) {
+      }
+    }
   }
   std::fclose(in);
   std::printf("%ld records loaded\n", count);
@@ -332,6 +434,17 @@ int cmd_header(int n) {
   return 0;
 }
 
+int cmd_counters(int n, long highest, long deleted, long in_use) {
+  if (db_open_no_index(n) != 0) return report_error();
+  FCB_T* f = open_file_block(n);
+  fcb_set_u32(f, H_HIGHEST, uint32_t(highest));
+  fcb_set_u32(f, H_DELETED_HEAD, uint32_t(deleted));
+  fcb_set_u32(f, H_IN_USE, uint32_t(in_use));
+  if (write_dynamic_header(f)) return report_error();
+  std::printf("counters written\n");
+  return 0;
+}
+
 // Records of any file through the engine's own read, for the verifier.
 bool engine_record_reader(FCB_T* f, int32_t recno, uint8_t* buffer, bool* live, std::string* problem) {
   fcb_set_current_record(f, recno);
@@ -368,7 +481,7 @@ int cmd_lock_all(int n, long seconds) {
   if (!lock_all_files()) return report_error();
   std::printf("locked\n");
   std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  plat::clock_ops().sleep_ms(int64_t(seconds) * 1000);
   unlock_all_files();
   return 0;
 }
@@ -392,17 +505,21 @@ int run(int argc, char** argv) {
   std::string cmd = argv[1];
   long n;
   if (!parse_int(argv[2], &n) || n < 0 || n > 255) return usage();
+  // A termination signal waits for the end of the save it interrupts, as in the programs.
+  plat::install_signal_handling();
   heap_init();
   startup_search_path();
   multiuser_init();
   register_standard_devices();
   register_dbms_device();
-  ensure_filelist();
+  if (cmd == "create" || cmd == "load") ensure_filelist();
   filelist_open();
   int file = int(n);
   std::vector<std::string> rest(argv + 3, argv + argc);
   if (cmd == "create" && rest.size() == 1) return cmd_create(file, rest[0].c_str());
-  if (cmd == "load" && rest.size() == 1) return cmd_load(file, rest[0].c_str());
+  if (cmd == "load" && rest.size() == 1) return cmd_load(file, rest[0].c_str(), false);
+  if (cmd == "load" && rest.size() == 2 && rest[1] == "--progress")
+    return cmd_load(file, rest[0].c_str(), true);
   if (cmd == "header" && rest.empty()) return cmd_header(file);
   if (cmd == "verify" && rest.empty()) return cmd_verify(file);
   if (cmd == "empty" && rest.empty()) return cmd_empty(file);
@@ -410,6 +527,12 @@ int run(int argc, char** argv) {
     long r;
     if (!parse_int(rest[0].c_str(), &r)) return usage();
     return cmd_delete(file, r);
+  }
+  if (cmd == "counters" && rest.size() == 3) {
+    long v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!parse_int(rest[size_t(i)].c_str(), &v[i]) || v[i] < 0 || v[i] > 0xFFFFFF) return usage();
+    return cmd_counters(file, v[0], v[1], v[2]);
   }
   if (cmd == "lock-all" && rest.size() == 2 && rest[0] == "--hold") {
     long s;

@@ -97,6 +97,12 @@ std::vector<int> QxrunInstallation::mailbox() const {
   return words;
 }
 
+std::vector<int> QxrunInstallation::words() const {
+  std::vector<int> w = mailbox();
+  if (w.size() != 5) return {-999, -999};
+  return {w[1], w[2]};
+}
+
 void QxrunInstallation::set_mailbox(int word1, int word2, int exit_value) const {
   // A first run makes the file (its name belongs to the platform); then it is rewritten.
   if (mailbox().empty()) run({"-"}, {"QXMENU=NONE_AT_ALL"});

@@ -31,6 +31,9 @@ class QxrunInstallation {
 
   // The five mailbox words, sign-extended; empty when none is stored.
   std::vector<int> mailbox() const;
+  // Mailbox words 1 and 2: variables 125 and 126 as the last program left them; {-999, -999}
+  // when no mailbox is stored.
+  std::vector<int> words() const;
   // Stores a valid mailbox (the mark of the first run) with words 1 to 3.
   void set_mailbox(int word1, int word2, int exit_value) const;
 

@@ -136,7 +136,7 @@ TEST_F(ToolTest, DeleteHeaderAndVerify) {
 TEST_F(ToolTest, ErrorsGiveTheirNumber) {
   RUN_T r = run(dir.path(), "dump 9");
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out.rfind("qxdbtool: error 75", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("qxdbtool: error 75: Data file cannot be opened", 0), 0u) << r.out;
   r = run(dir.path(), "create 0 MISSING.DEF");
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out.rfind("qxdbtool: error 60", 0), 0u) << r.out;
@@ -144,6 +144,71 @@ TEST_F(ToolTest, ErrorsGiveTheirNumber) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("error 28"), std::string::npos) << r.out;
   EXPECT_EQ(run(dir.path(), "verify 1").code, 0);
+}
+
+// A value that does not fit its field refuses its line, naming line and field, and nothing
+// of that line is stored; lines before it are.
+TEST_F(ToolTest, LoadRefusesValuesThatDoNotFit) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"3001,A,B,C,2020-01-01,abc", "line 2, field 6: not a decimal number: abc"},
+      {"3002,A,B,C,2020-01-01,1e5", "line 2, field 6: not a decimal number: 1e5"},
+      {"3003,A,B,C,2020-01-01,12abc", "line 2, field 6: not a decimal number: 12abc"},
+      {"3004,A,B,C,2020-01-01,-", "line 2, field 6: not a decimal number: -"},
+      {"3005,A,B,C,2020-01-01,1.234", "line 2, field 6: more than 2 decimals for this field: 1.234"},
+      {"3006.5,A,B,C,2020-01-01,1", "line 2, field 1: more than 0 decimals for this field: 3006.5"},
+      {"3007,A,B,C,2020-02-31,1.00", "line 2, field 5: not a date (YYYY-MM-DD): 2020-02-31"},
+      {"3008,A,B,C,2021-02-29,1.00", "line 2, field 5: not a date (YYYY-MM-DD): 2021-02-29"},
+      {"3009,A,B,C,2020-00-10,1.00", "line 2, field 5: not a date (YYYY-MM-DD): 2020-00-10"},
+      {"3010,A,B,C,2020-1-5x,1.00", "line 2, field 5: not a date (YYYY-MM-DD): 2020-1-5x"},
+      {"123456789,A,B,C,2020-01-01,1", "line 2, field 1: error 11: Number does not fit the field"},
+  };
+  int stored = 20;
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(dir.path() + "/bad.csv");
+      out << "2" << stored << ",Good Line " << stored << ",Lienz,1,2020-02-29,1.50\n" << c.line << "\n";
+    }
+    RUN_T r = run(dir.path(), "load 1 bad.csv");
+    ++stored;
+    EXPECT_EQ(r.code, 2) << c.line;
+    EXPECT_EQ(r.out, std::string("qxdbtool: ") + c.message + "\n") << c.line;
+    RUN_T h = run(dir.path(), "header 1");
+    EXPECT_NE(h.out.find("in-use " + std::to_string(stored) + "\n"), std::string::npos) << c.line << h.out;
+  }
+  EXPECT_EQ(run(dir.path(), "verify 1").code, 0);
+}
+
+TEST_F(ToolTest, ALongLineIsOneRecord) {
+  {
+    std::ofstream out(dir.path() + "/long.csv");
+    out << "4001," << std::string(5000, 'x') << ",Lienz,1,2020-01-01,1.00\n";
+  }
+  RUN_T r = run(dir.path(), "load 1 long.csv");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "1 records loaded\n");
+  RUN_T f = run(dir.path(), "find 1 --index 1 --mode eq 4001");
+  EXPECT_EQ(f.out, "4001," + std::string(30, 'x') + ",Lienz,1,2020-01-01,1.00\n");
+}
+
+// Only create and load make a filelist.cfg; without error-text files the tool's own table
+// gives the texts.
+TEST(ToolWithoutFiles, NoFileListIsMadeByReadingCommands) {
+  qx::test::TempDir empty;
+  for (const char* args : {"header 1", "dump 1", "find 1 --index 1 --mode eq 1", "verify 1"}) {
+    RUN_T r = run(empty.path(), args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_EQ(r.out.find("No error text"), std::string::npos) << args << r.out;
+    EXPECT_FALSE(empty.exists("filelist.cfg")) << args;
+    EXPECT_FALSE(empty.exists("FILELIST.CFG")) << args;
+  }
+  RUN_T r = run(empty.path(), "dump 1");
+  EXPECT_EQ(r.out.rfind("qxdbtool: error ", 0), 0u) << r.out;
+  std::ofstream(empty.path() + "/rows.csv") << "1\n";
+  run(empty.path(), "load 1 rows.csv");
+  EXPECT_TRUE(empty.exists("filelist.cfg"));
 }
 
 TEST_F(ToolTest, ALoadWaitsForAnotherProgramsLockAll) {
