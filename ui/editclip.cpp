@@ -54,9 +54,11 @@ void copy_to_clipboard(EDITOR_T* e, int cut) {
 }
 
 MsgValue edit_copy_message(OBJECT_T*, EDITOR_T* e, int m, MsgValue a1, MsgValue a2) {
+  // An empty CLIPBOARD (no stored line) is not marked: its paste inserts nothing.
   if (m == 89 && !has_mark(e)) {
     EDITOR_T* c = clipboard_editor();
-    if (c) mark_whole_text(c);
+    if (c) edit_store_line(c, c->cur_line);
+    if (c && c->last_line >= 0) mark_whole_text(c);
   }
   OBJECT_T* to = object_by_id(mv_long(a2));
   EDITOR_T* d = editor_of(to);

@@ -48,15 +48,18 @@ MsgValue edit_read_channel(OBJECT_T* o, EDITOR_T* e, int, MsgValue a1, MsgValue)
 MsgValue edit_write_channel(OBJECT_T* o, EDITOR_T* e, int, MsgValue a1, MsgValue a2) {
   edit_store_line(e, e->cur_line);
   CHANNEL_T ch;
+  bool was_pending = error_pending();
   open_channel(&ch, channel_name(o, a1), mv_long(a2) ? CHANNEL_APPEND : CHANNEL_OUTPUT);
   if (ch.status) {
+    // A channel that cannot be opened for writing is error 32, whatever the device said.
+    if (!was_pending) clear_error();
     set_error(32);
     close_channel(&ch);
     return mv_int(0);
   }
   // A failed write stops the output and leaves its error pending. The margin goes before
   // each line written, not into the middle of a paragraph that soft line ends join.
-  bool was_pending = error_pending(), line_start = true;
+  bool line_start = true;
   int blanks = e->out_margin & OM_BLANKS;
   for (int n = 0; n <= e->last_line; ++n) {
     int len = 0, hard = 0;
