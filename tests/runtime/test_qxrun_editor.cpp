@@ -139,6 +139,27 @@ TEST_F(Editor, ReadingAndWritingThroughChannels) {
   EXPECT_EQ(inst.words(), (std::vector<int>{33, 32}));
 }
 
+// 227 with a screen image in its list reads the image's text through the IMAGE device; with a
+// further argument it only names the channel (the window's name), which 140 with no name then
+// reads.
+TEST_F(Editor, ChannelFromAnImage) {
+  ASSERT_TRUE(inst.add_program(
+      "P", "program P\nrevision 30\n"
+           "page R resident lines 2\n|Name: ______ Age: ___\n|Town: ____\n"
+           "window RN text\nwindow RA num 0\nwindow RT text\nendpage\n"
+           "move.s \"Bob\", #RN\nmove 42, #RA\nmove.s \"Oslo\", #RT\n"
+           "obj.section 1\nobj.create [\"ED\", 4, 0, 0, 0]\nobj.end\n"
+           "obj.create [\"NAMED\", 4, 0, 0, 0]\nobj.end\n"
+           "obj.send 3, [11, 5, 40]\nobj.send 4, [11, 5, 40]\n"
+           "obj.send 3, [227, *R]\nobj.send 3, [141, \"image.txt\"]\n"
+           "obj.send 4, [227, *R, 0]\nobj.send 4, [140, \"\"]\nobj.send 4, [141, \"named.txt\"]\n"
+           "stop\n"));
+  PROGRAM_RUN_T r = inst.run({"P"});
+  ASSERT_EQ(r.code, 223) << r.out;
+  EXPECT_EQ(file("image.txt"), "Name: Bob    Age:  42\r\nTown: Oslo\r\n");
+  EXPECT_EQ(file("named.txt"), "Name: Bob    Age:  42\r\nTown: Oslo\r\n");
+}
+
 // A 16,352-line CR LF file read into an 80-column window in overwrite mode comes out as it went
 // in; one line more is the cap: error 10.
 TEST_F(Editor, TheLineCap) {
