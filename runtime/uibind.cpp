@@ -22,6 +22,7 @@
 #include "ui/msgdesc.h"
 #include "ui/object.h"
 #include "ui/pagehook.h"
+#include "ui/trace.h"
 #include "ui/ui_init.h"
 #include "ui/ui_send.h"
 #include "ui/uihooks.h"
@@ -61,6 +62,32 @@ int stopping() { return interp.stop != 0; }
 int command_number() { return cmdregs.current; }
 void set_command_number(int n) { cmdregs.current = n; }
 int revision() { return intvar[IV_REVISION]; }
+
+// A database field as text (storage class 1) as the list names it, indirect ones resolved.
+int list_field(int offset, int b, int* file, int* field) {
+  if (b < 0 || b >= arg_list_count(uint32_t(offset))) return 0;
+  uint8_t d[3];
+  std::memcpy(d, arg_list_operand(uint32_t(offset), b), sizeof d);
+  decode_operand(d);
+  if (decoded.failed || decoded.storage_class != 1) return 0;
+  *file = decoded.file;
+  *field = decoded.field;
+  return 1;
+}
+int command_trace() { return interp.trace; }
+void set_command_trace(int on) { interp.trace = on ? 1 : 0; }
+void clear_stop() { interp.stop = 0; }
+// The trace line's frame: the arguments pushed so far for a coming call stay out of it.
+int open_plain_frame() {
+  int32_t pushed = arg_count;
+  arg_count = 0;
+  push_frame(0);
+  return pushed;
+}
+void close_plain_frame(int pushed) {
+  pop_frame();
+  arg_count = pushed;
+}
 
 // The display registers: what a page's drawing and the window output change.
 struct DISPLAY_REGISTERS_T {
@@ -161,7 +188,12 @@ void fill_ui_hooks() {
   h.compiler_revision = revision;
   h.save_async_state = save_async;
   h.restore_async_state = restore_async;
-  h.trace_send = nullptr;
+  h.arg_list_field = list_field;
+  h.command_trace = command_trace;
+  h.set_command_trace = set_command_trace;
+  h.clear_stop = clear_stop;
+  h.open_plain_frame = open_plain_frame;
+  h.close_plain_frame = close_plain_frame;
 }
 
 // ---- the program's pages and windows as the object system draws them ----
@@ -237,6 +269,9 @@ intptr_t expression_send(int object, int message, intptr_t argument, intptr_t ki
   }
 }
 
+int message_trace_on() { return dispatch.trace_on; }
+void trace_command() { trace_command_line(cmdregs.command); }
+
 void error_to_object(int object, int number, int line) {
   if (!send_error_to_object(object, number, line)) report_pending_error();
 }
@@ -256,6 +291,8 @@ void fill_runtime_hooks() {
   h.get_key_event = get_key_event;
   h.save_ui_state = keep_ui_state;
   h.restore_ui_state = give_back_ui_state;
+  h.message_trace_on = message_trace_on;
+  h.trace_command = trace_command;
 }
 
 // ---- what the entry forms ask of the interpreter ----

@@ -15,10 +15,6 @@ MsgValue sized(int size, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
 
 }  // namespace
 
-MsgValue WORD_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
-MsgValue TRACE_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
-MsgValue CLIP_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
 MsgValue DATA_SET_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(102, o, m, a1, a2); }
-MsgValue VCON_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
 
 }  // namespace qx

@@ -10,6 +10,7 @@
 #include "ui/atomic.h"
 #include "ui/children.h"
 #include "ui/destroy.h"
+#include "ui/editwin.h"
 #include "ui/entry.h"
 #include "ui/item.h"
 #include "ui/scroll.h"
@@ -29,7 +30,7 @@ namespace {
 // The record each kind needs: the kinds whose records append fields put their sizes here.
 const size_t kind_record_bytes[KIND_ARRAY + 1] = {
     sizeof(OBJECT_T), sizeof(ENTRY_FORM_T), sizeof(ENTRY_FORM_T),
-    sizeof(OBJECT_T), sizeof(SCROLL_OBJECT_T), sizeof(ATOM_T),
+    sizeof(EDIT_T), sizeof(SCROLL_OBJECT_T), sizeof(ATOM_T),
 };
 
 // The lowest free id (id 2 stays the DESKTOP's), growing the list as needed; -1 when the

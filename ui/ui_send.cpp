@@ -16,6 +16,7 @@
 #include "ui/msgdesc.h"
 #include "ui/object.h"
 #include "ui/property.h"
+#include "ui/trace.h"
 #include "ui/ui_class.h"
 #include "ui/uihooks.h"
 #include "ui/uiops.h"
@@ -222,7 +223,7 @@ MsgValue send_message(OBJECT_T* object, int message, MsgValue p1, MsgValue p2) {
   MsgValue result;
   // 6. The trace may hold the message back.
   if (dispatch.trace_on && !dispatch.trace_busy && !ui_hooks.run_stopping() &&
-      ui_hooks.trace_send && ui_hooks.trace_send(o, m, t)) {
+      trace_message_send(o, m, t)) {
     result = mv_int(1);
   } else if (t > 0 && (t & TARGET_PROPERTY)) {  // 7. P
     result = property_access(o, m, t, list_mode, p1);
