@@ -64,7 +64,7 @@ void set_command_number(int n) { cmdregs.current = n; }
 int revision() { return intvar[IV_REVISION]; }
 
 // A database field as text (storage class 1) as the list names it, indirect ones resolved.
-int list_field(int offset, int b, int* file, int* field) {
+int edit_list_field(int offset, int b, int* file, int* field) {
   if (b < 0 || b >= arg_list_count(uint32_t(offset))) return 0;
   uint8_t d[3];
   std::memcpy(d, arg_list_operand(uint32_t(offset), b), sizeof d);
@@ -188,7 +188,7 @@ void fill_ui_hooks() {
   h.compiler_revision = revision;
   h.save_async_state = save_async;
   h.restore_async_state = restore_async;
-  h.arg_list_field = list_field;
+  h.arg_list_field = edit_list_field;
   h.command_trace = command_trace;
   h.set_command_trace = set_command_trace;
   h.clear_stop = clear_stop;
