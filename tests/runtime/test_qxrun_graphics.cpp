@@ -76,8 +76,9 @@ class QxrunGraphics : public ::testing::Test {
   QxrunInstallation inst;
 };
 
+// A second 898 while graphics are on and a second 899 in text mode do nothing.
 TEST_F(QxrunGraphics, OnThenOffCallTheKernelInOrder) {
-  PROGRAM_RUN_T r = run("program P\nrevision 29\ncmd 898\ncmd 899\nstop\n");
+  PROGRAM_RUN_T r = run("program P\nrevision 29\ncmd 898\ncmd 898\ncmd 899\ncmd 899\nstop\n");
   EXPECT_EQ(r.code, 223) << r.out;
   const std::vector<std::string> golden = {
       "133 \"DIR/QXVGA.DSP\"",             // the driver as found along QXPATH
