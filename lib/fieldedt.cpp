@@ -24,10 +24,11 @@ namespace {
 void bell() { screen_put_char_fwd(7); }
 
 // The next raw character for a prefix state of the terminal's key table: waits briefly, as a
-// lone Esc does, and gives -1 when nothing follows.
+// lone Esc does, and gives -1 when nothing follows. It is read by the console's own read-key
+// operation, never a replacement that waits for mouse events and timers too.
 int next_raw_char(void*) {
   if (!plat::input_key_waiting() && !plat::input_pump(plat::ESC_WAIT_MS)) return -1;
-  return screen_read_key();
+  return console_wait_key();
 }
 
 char* text() { return editor.buffer; }
@@ -47,20 +48,19 @@ void cut_at(int pos) { editor.length = uint16_t(std::min<int>(editor.length, std
 
 }  // namespace
 
-int read_key_number_direct() {
+int key_number_of(int c, DRIVER_KEY_READER reader) {
   int base = base_screen_driver();
-  if (base == DRV_TERMINAL || base == DRV_BIOS) {
-    int c = screen_read_key();
-    if (c != 7 && c >= 0 && c <= 255 && terminal_key_starts(terminal, unsigned(c))) {
-      unsigned r = terminal_translate_key(terminal, unsigned(c), next_raw_char, nullptr);
-      if (r >= 256 && r < 512) return int(r);  // a key number
-      if (r < 256) return key_logical(char_key_table[r]);
-      return c == 27 ? KN_ESC : 0;  // an unfinished sequence: a lone Esc, or no key
-    }
-    return key_logical(translate_key(c, screen_read_key));
+  if ((base == DRV_TERMINAL || base == DRV_BIOS) && c != 7 && c >= 0 && c <= 255 &&
+      terminal_key_starts(terminal, unsigned(c))) {
+    unsigned r = terminal_translate_key(terminal, unsigned(c), next_raw_char, nullptr);
+    if (r >= 256 && r < 512) return int(r);  // a key number
+    if (r < 256) return key_logical(char_key_table[r]);
+    return c == 27 ? KN_ESC : 0;  // an unfinished sequence: a lone Esc, or no key
   }
-  return key_logical(read_key_code());
+  return key_logical(translate_key(c, reader));
 }
+
+int read_key_number_direct() { return key_number_of(screen_read_key(), screen_read_key); }
 
 int (*edit_key_reader)() = read_key_number_direct;
 

@@ -43,7 +43,14 @@ extern EDITOR_STATE_T editor;
 // under the terminal screen drivers multi-byte keys are first translated through the terminal
 // record's key table).
 extern int (*edit_key_reader)();
+// A key read through the current screen driver's read-key operation: key_number_of of it.
 int read_key_number_direct();
+// The key number of driver character c: under the base screen drivers 0 and 1 a character
+// that starts a sequence of the terminal record's key table is translated through that
+// table (its further characters read by the console's own read-key operation); any other
+// character, and every key under the PC drivers, goes through translate_key with `reader`
+// for a prefixed scan code, then key_logical.
+int key_number_of(int c, int (*reader)());
 
 // Once at the program's start: default options from byte 96, extra options, no error
 // pending, attributes 0x8001 and 2, terminating keys {257, 259}.

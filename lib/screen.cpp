@@ -279,6 +279,13 @@ int poll_key() {
   return k;
 }
 
+int console_key_waiting() {
+  if (dos_kept >= 0 || wait_kept >= 0) return 1;
+  int b = base_screen_driver();
+  if (b == DRV_VIDEO || b == DRV_VIDEO_SYNCED) return kbd_key_waiting();
+  return plat::input_key_waiting() || plat::input_pump(0) ? 1 : 0;
+}
+
 int console_wait_key() {
   for (;;) {
     int k;

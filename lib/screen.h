@@ -162,6 +162,9 @@ extern GRAPHICS_CURSOR_HOOKS_T graphics_cursor_hooks;
 // PREFIXED_CHAR + 7, so that neither takes the next key as its scan code). 0 when no key
 // waits.
 int poll_key();
+// 1 when poll_key or console_wait_key has a key (or the value a returned prefix announced)
+// to give at once; reads what has arrived, never waits.
+int console_key_waiting();
 // Waits (blocking in poll(), no CPU used) for a key; characters come masked with the
 // character mask, the value after a 7 prefix is never masked.
 int console_wait_key();

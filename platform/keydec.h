@@ -60,7 +60,8 @@ int input_mode();
 
 // Pending screen output goes out, then input is read for at most timeout_ms (0: only what is
 // there already, -1: until something arrives) and decoded; mouse reports go to the mouse
-// seam. Returns 1 when a key waits. At the end of input the end action runs.
+// seam. Returns 1 when a key waits; a mouse report handed on ends the wait too (0 when no key
+// came with it). At the end of input the end action runs.
 int input_pump(int timeout_ms);
 
 // Takes the next decoded key: 1 and *key set, or 0 when none waits (no reading).

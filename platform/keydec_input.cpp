@@ -44,8 +44,10 @@ int input_pump(int timeout_ms) {
   for (;;) {
     int64_t now = ops.now_ms();
     keydec_timeout(&decoder, now);
+    bool mouse_reported = !decoder.mice.empty();
     deliver_mice();
     if (!decoder.keys.empty()) return 1;
+    if (mouse_reported) return 0;  // a mouse event ends a wait as a key does
     // Wait for input, but no longer than the caller allows or a pending Esc may wait.
     int64_t wait = -1;
     if (timeout_ms >= 0) wait = timeout_ms - (now - start) > 0 ? timeout_ms - (now - start) : 0;

@@ -32,8 +32,8 @@ COMMAND_HANDLER command_groups[COMMAND_GROUPS] = {
     exec_graphics_command,  // 14  896-959     graphics
     nullptr,               // 15  960-1023    none
     nullptr,               // 16  1024-1087   none
-    nullptr,               // 17  1088-1151   user-interface objects
-    exec_load_code_command,  // 18  1152-1215   load code
+    exec_object_command,   // 17  1088-1151   user-interface objects
+    exec_load_code_command,  // 18 1152-1215 load code
 };
 
 }  // namespace qx

@@ -1,5 +1,6 @@
-// The command groups of this module set: control commands (group 1), moves (group 2) and the
-// opening and closing of database files (group 6). Each reads the command registers.
+// The command groups of this module set: control commands (group 1), moves (group 2), the
+// opening and closing of database files (group 6) and the object commands (group 17). Each
+// reads the command registers.
 #pragma once
 
 namespace qx {
@@ -20,5 +21,10 @@ void move_operand(int type);
 // pending afterwards. File 0 or 255 is the current file (variable 15); a file number outside
 // 1..255 is error 75 and nothing is opened or closed.
 void exec_file_command();
+
+// Group 17, commands 1088 to 1125: the object commands (classes, methods, objects, items,
+// key bindings, properties, timers, sends and the event loop); the rest of the group does
+// nothing.
+void exec_object_command();
 
 }  // namespace qx

@@ -60,7 +60,7 @@ void cmd_chain() {
   interp.stop = 1;
 }
 
-void cmd_key_waiting() { indicator[IND_KEY_WAITING] = uint8_t(poll_key_event() & 0xFF); }
+void cmd_key_waiting() { indicator[IND_KEY_WAITING] = uint8_t(hook_poll_key_event() & 0xFF); }
 
 // 71: the program's own error with operand 2, cut to 40 characters, as its detail.
 void cmd_error() {

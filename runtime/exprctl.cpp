@@ -15,6 +15,7 @@ namespace qx {
 
 intptr_t message_argument = 0;
 void* message_argument_copy = nullptr;
+int message_argument_type = -1;
 
 namespace {
 
@@ -30,6 +31,7 @@ uint8_t* top_integer() { return eval_stack_operands(4); }
 void forget_message_argument() {
   mem_free(&message_argument_copy);
   message_argument = 0;
+  message_argument_type = -1;
 }
 
 }  // namespace
@@ -115,6 +117,7 @@ void message_address_op(uint16_t) {
   }
   message_argument_copy = copy;
   message_argument = reinterpret_cast<intptr_t>(copy);
+  message_argument_type = copy ? type : -1;
 }
 
 void push_string_argument(uint16_t) {

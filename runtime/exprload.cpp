@@ -134,11 +134,13 @@ void message_send(uint16_t word) {
   // the value this one carries; its copy lives until the send returns.
   intptr_t argument = message_argument;
   void* copy = message_argument_copy;
+  intptr_t kind = copy ? 1 + message_argument_type : 0;
   message_argument = 0;
   message_argument_copy = nullptr;
+  message_argument_type = -1;
   CALL_LEVEL_T level = begin_call_from_expression();
   intptr_t result =
-      runtime_hooks.send_message ? runtime_hooks.send_message(object, message, argument, 0) : 0;
+      runtime_hooks.send_message ? runtime_hooks.send_message(object, message, argument, kind) : 0;
   end_call_from_expression(level);
   mem_free(&copy);
   if (stopped_after_call()) return;

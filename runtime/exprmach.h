@@ -96,5 +96,7 @@ void save_argument_count(uint16_t), restore_argument_count(uint16_t);
 // The message-argument register's copy of a value passed by address (operation 75): taken
 // by the next send, which frees it after the send returns.
 extern void* message_argument_copy;
+// The value type of the copy message_argument addresses; -1 while it holds an integer.
+extern int message_argument_type;
 
 }  // namespace qx

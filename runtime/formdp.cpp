@@ -390,6 +390,36 @@ void show_disk_text(int p, const uint8_t* page) {
 
 }  // namespace
 
+namespace {
+
+// The page's colours become the current ones.
+void take_page_colours(const uint8_t* page) {
+  display.page_colour = page[PG_COLOUR] == COLOUR_NEXT ? 2 : page[PG_COLOUR];
+  screen_set_attribute_fwd(display.page_colour);
+  pagereg.window_colour =
+      page[PG_WINDOW_COLOUR] == COLOUR_NEXT ? display.window_colour : page[PG_WINDOW_COLOUR];
+}
+
+void show_text_of(int p, const uint8_t* page) {
+  if (page[PG_FLAGS] & PAGE_RESIDENT) show_resident_text(page);
+  else show_disk_text(p, page);
+}
+
+}  // namespace
+
+void draw_page_in_window(int p) {
+  const uint8_t* page = page_of(p);
+  if (!page) return;
+  int remembered = screen.attribute;
+  display.current_page = p;
+  display.origin_col = display.origin_row = 0;
+  take_page_colours(page);
+  screen_goto_fwd(0, 0);
+  pagereg.row = 0;
+  if (get_le16(page + PG_LENGTH) > 0) show_text_of(p, page);
+  screen_set_attribute_fwd(remembered);
+}
+
 void display_page() {
   int p = display.current_page;
   const uint8_t* page = page_of(p);
@@ -398,10 +428,7 @@ void display_page() {
   clear_error_line();
   display.origin_col = page[PG_COLUMN];
   display.origin_row = page[PG_ROW];
-  display.page_colour = page[PG_COLOUR] == COLOUR_NEXT ? 2 : page[PG_COLOUR];
-  screen_set_attribute_fwd(display.page_colour);
-  pagereg.window_colour =
-      page[PG_WINDOW_COLOUR] == COLOUR_NEXT ? display.window_colour : page[PG_WINDOW_COLOUR];
+  take_page_colours(page);
   if (page[PG_COLUMN] == 255 || page[PG_ROW] == 255) {
     display.origin_col = display.origin_row = 0;
     screen.clear_attribute = display.page_colour;
@@ -411,10 +438,7 @@ void display_page() {
     screen_goto_fwd(display.origin_row, display.origin_col);
   }
   pagereg.row = display.origin_row;
-  if (p != intvar[9] && get_le16(page + PG_LENGTH) > 0) {
-    if (page[PG_FLAGS] & PAGE_RESIDENT) show_resident_text(page);
-    else show_disk_text(p, page);
-  }
+  if (p != intvar[9] && get_le16(page + PG_LENGTH) > 0) show_text_of(p, page);
   screen_set_attribute_fwd(remembered);
 }
 

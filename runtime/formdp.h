@@ -108,6 +108,10 @@ void show_page_flush(int32_t n);
 // Draws the current page (display.current_page): colours, origin (255 clears the screen),
 // and, when it is not the page of variable 9, its text with the windows' slots.
 void display_page();
+// Draws page p into the current text window as an object's image is drawn: the page's
+// colours, its whole text with the windows' slots, the origin taken as 0,0; p becomes the
+// current page.
+void draw_page_in_window(int p);
 // Writes `length` characters of `text` on the page: a newline goes on at the next row at the
 // page's origin column.
 void show_page_text(const uint8_t* text, size_t length);

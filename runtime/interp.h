@@ -8,22 +8,15 @@
 
 #include "lib/bcdnum.h"
 #include "lib/filepool.h"
+#include "lib/valtype.h"
 #include "lib/vblock.h"
 
 namespace qx {
 
 // ---- value types and storage classes ---------------------------------------------------
 
-// Value types of operands, the accumulator, argument slots and expression columns.
-enum : uint8_t {
-  VT_STRING = 0,
-  VT_NUMBER = 1,
-  VT_DATE = 2,
-  VT_INTEGER = 3,
-  VT_REAL = 5,
-  VT_INDICATOR = 6,
-};
-// Type of an argument-stack slot that holds a saved frame base.
+// Value types are lib/valtype.h's. The type of an argument-stack slot that holds a saved frame
+// base:
 constexpr uint8_t VT_FRAME_BASE = 99;
 
 // Storage classes (bits 0-3 of an operand's type byte).

@@ -35,8 +35,6 @@ namespace qx {
 
 WRAP_WINDOW_T* wrap_list_head = nullptr;
 WRAP_WINDOW_T* wrap_list_tail = nullptr;
-CONSTRAINT_SET_T* current_constraint_set = nullptr;
-CONSTRAINT_SET_T* constraint_set_list = nullptr;
 TEXT_WINDOW_T* nested_run_window = nullptr;
 
 namespace {
@@ -75,8 +73,8 @@ struct NESTED_RUN_STATE_T {
   uint8_t indicator[INDICATORS];
   char command_line[COMMAND_LINE_SIZE];
   // Other command groups' lists.
-  CONSTRAINT_SET_T* constraint_current;
-  CONSTRAINT_SET_T* constraint_list;
+  void* constraint_current;
+  void* constraint_list;
   WRAP_WINDOW_T* wrap_head;
   WRAP_WINDOW_T* wrap_tail;
   // The user-interface state saved before the child.
@@ -173,12 +171,10 @@ void save_program(NESTED_RUN_STATE_T* st, int mode) {
   std::memcpy(st->intvar, intvar, sizeof st->intvar);
   std::memcpy(st->indicator, indicator, sizeof st->indicator);
   std::memcpy(st->command_line, command_line, sizeof st->command_line);
-  st->constraint_current = current_constraint_set;
-  st->constraint_list = constraint_set_list;
+  if (runtime_hooks.take_constraint_sets)
+    runtime_hooks.take_constraint_sets(&st->constraint_current, &st->constraint_list);
   st->wrap_head = wrap_list_head;
   st->wrap_tail = wrap_list_tail;
-
-  current_constraint_set = constraint_set_list = nullptr;
   wrap_list_head = wrap_list_tail = nullptr;
   interp.chain_options = uint16_t(mode);
   if ((mode & CHAIN_KEEP_FILES) == 0) file_table_clear();
@@ -273,8 +269,8 @@ void restore_program(NESTED_RUN_STATE_T* st) {
   prog.symbols_opened = 0;  // the symbol lookup now holds the child's index
   loaded_code_file = st->loaded_code_file;
   if (wrap_list_head && runtime_hooks.free_wrap_windows) runtime_hooks.free_wrap_windows(wrap_list_head);
-  current_constraint_set = st->constraint_current;
-  constraint_set_list = st->constraint_list;
+  if (runtime_hooks.give_constraint_sets)
+    runtime_hooks.give_constraint_sets(st->constraint_current, st->constraint_list);
   wrap_list_head = st->wrap_head;
   wrap_list_tail = st->wrap_tail;
   display = st->display;

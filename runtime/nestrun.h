@@ -1,25 +1,21 @@
 // Nested program runs (command 73): the running program's blocks and its state record go
 // onto the virtual byte stack, the child runs through the program run loop, and the parent
-// comes back as it was. Also the places of other command groups' program-wide lists, which
-// the state record saves, empties for the child and puts back.
+// comes back as it was. Also the place of the report output's wrap-window list, which the
+// state record saves, empties for the child and puts back.
 #pragma once
 #include <cstdint>
 
 namespace qx {
 
 struct WRAP_WINDOW_T;     // a wrap-window record of the report output
-struct CONSTRAINT_SET_T;  // a constraint set of the database commands
 struct TEXT_WINDOW_T;
 
-// The report output's wrap-window list (head and tail) and the database commands' constraint
-// sets (the current one and the list head). A nested run keeps them in its state record: the
-// child starts with empty lists, and at its return the records it left are freed (the
-// free_wrap_windows hook; the constraint sets through the end of its program) and the
-// parent's come back.
+// The report output's wrap-window list (head and tail). A nested run keeps it in its state
+// record: the child starts with an empty list, and at its return the records it left are
+// freed (the free_wrap_windows hook) and the parent's come back. The database commands'
+// constraint sets go the same way through their take and give hooks.
 extern WRAP_WINDOW_T* wrap_list_head;
 extern WRAP_WINDOW_T* wrap_list_tail;
-extern CONSTRAINT_SET_T* current_constraint_set;
-extern CONSTRAINT_SET_T* constraint_set_list;
 
 // The text window that was current when the innermost nested run saved the user-interface
 // state (command 331 raises the child's windows to just above it); null outside a nested run

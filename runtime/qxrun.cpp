@@ -11,6 +11,7 @@
 #include "platform/exits.h"
 #include "platform/patchmark.h"
 #include "platform/plat.h"
+#include "runtime/dbcmd/dbcmd.h"
 #include "runtime/expr.h"
 #include "runtime/interp.h"
 #include "runtime/runloop.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   qx::join_arguments(argc, argv);
   std::memcpy(qx::joined_arguments, qx::command_line, qx::COMMAND_LINE_SIZE);
   qx::install_expression_hooks();
+  qx::install_database_commands();
   qx::runtime_start();
   qx::program_run_loop();
   // The run loop ends only with the exit value -1: the leave state, the shut-down, exit 223.

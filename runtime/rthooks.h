@@ -20,9 +20,11 @@ struct RUNTIME_HOOKS_T {
   // Destroys the program's objects and gives the class table back to the built-in classes.
   // Null: nothing.
   void (*ui_shutdown)();
-  // Sends `message` to `object` with two arguments; the result as the message's type.
+  // Sends `message` to `object` with one argument from an expression; `kind` says what it is:
+  // 0 an integer, else 1 + the value type of the value whose copy `argument` addresses. The
+  // result as the message's type: the address of a text or a number, or the integer.
   // Null: no send (result 0).
-  intptr_t (*send_message)(int object, int message, intptr_t arg1, intptr_t arg2);
+  intptr_t (*send_message)(int object, int message, intptr_t argument, intptr_t kind);
   // Delivers the pending error to the error object as message 433 (it clears the pending
   // flag and packs number and line). Null: an error object counts as none, so the error is
   // reported as without one.
@@ -89,6 +91,11 @@ struct RUNTIME_HOOKS_T {
   // ---- database commands and nested runs ----
   // Frees the program's constraint sets and clears the current one. Null: nothing.
   void (*free_constraint_sets)();
+  // A nested run keeps the program's current constraint set and set list in its state
+  // record: taken away (both cleared for the child) before the child runs, given back
+  // afterwards. Null: nothing (the child then shares the parent's sets).
+  void (*take_constraint_sets)(void** current, void** list);
+  void (*give_constraint_sets)(void* current, void* list);
   // Command 73: a nested run of `program` (the text in altstr, cut to 255) in `mode`.
   // Null: nothing is run.
   void (*run_subprogram)(const char* program, int mode);
@@ -99,10 +106,10 @@ struct RUNTIME_HOOKS_T {
 extern RUNTIME_HOOKS_T runtime_hooks;
 
 // The hooks with their null behaviour, as named routines for the rest of the interpreter.
-void ui_startup();
-void create_desktop();
-void ui_shutdown();
-int poll_key_event();
-int get_key_event();
+void hook_ui_startup();
+void hook_create_desktop();
+void hook_ui_shutdown();
+int hook_poll_key_event();
+int hook_get_key_event();
 
 }  // namespace qx

@@ -30,10 +30,10 @@ void program_run_loop() {
   interp.last_key_index = 0;
   do {
     load_program();
-    create_desktop();
+    hook_create_desktop();
     if (!error_pending()) run_commands();
     interp.stop = 0;
-    ui_shutdown();
+    hook_ui_shutdown();
     end_program();
   } while (intvar[IV_EXIT_VALUE] != -1 || cmdregs.command == 69);
 }

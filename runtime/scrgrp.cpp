@@ -101,8 +101,8 @@ void take_key(int key) {
   store_operand(cmdregs.op1, VT_STRING);
 }
 
-void cmd_read_key() { take_key(get_key_event()); }
-void cmd_poll_key() { take_key(poll_key_event()); }
+void cmd_read_key() { take_key(hook_get_key_event()); }
+void cmd_poll_key() { take_key(hook_poll_key_event()); }
 
 // 328: bit 17 sets the forced window colour to bit 18; without bit 16 the low word becomes
 // the default window attribute and the screen's attribute. Variable 34 tells the result.

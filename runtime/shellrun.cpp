@@ -108,7 +108,7 @@ void hand_over() {
   load_trimmed_pair();
   std::string text = build_command_text(altstr, valstr);
   screen_set_attribute(ATTR_LEAVE);
-  ui_shutdown();
+  hook_ui_shutdown();
   end_program();
   save_run_mailbox();
   shutdown_virtual_memory();

@@ -21,6 +21,7 @@
 #include "runtime/printgrp.h"
 #include "runtime/rthooks.h"
 #include "runtime/runloop.h"
+#include "runtime/uibind.h"
 
 namespace qx {
 
@@ -96,7 +97,8 @@ void runtime_start() {
   editor_set_terminating_key(KN_MOUSE, 1);
 
   if (runtime_hooks.init_eval_stack) runtime_hooks.init_eval_stack();
-  ui_startup();
+  install_object_system_hooks();
+  hook_ui_startup();
 }
 
 }  // namespace qx

@@ -14,6 +14,7 @@
 #include "runtime/interp.h"
 #include "runtime/operand.h"
 #include "runtime/runloop.h"
+#include "runtime/uibind.h"
 
 namespace qx {
 
@@ -220,6 +221,7 @@ void cmd_set_maximum() {
   valstr[0] = altstr[0] = '\0';
   valstr_length = altstr_length = 0;
   channel_default_width = max_string_length;
+  refresh_accumulator_hooks();  // the object system writes results into the new valstr
 }
 
 void cmd_get_maximum() { store_integer(cmdregs.op1, max_string_length); }

@@ -6,6 +6,8 @@
 #include "lib/textwin.h"
 #include "ui/children.h"
 #include "ui/defmsg.h"
+#include "ui/item.h"
+#include "ui/obj_time.h"
 #include "ui/object.h"
 #include "ui/property.h"
 #include "ui/ui_class.h"
@@ -63,6 +65,7 @@ MsgValue destroy(OBJECT_T* self, int, MsgValue a1, MsgValue) {
     send_message(self, 119, mv_int(0), mv_int(0));
   }
   release_properties(self);
+  timers_forget_object(self);
   focus_ops.leave_ring(self);
   forget_in_focus_state(self, desk);
   image_ops.display_stack_remove(self, 0);
@@ -115,6 +118,7 @@ MsgValue tear_down(OBJECT_T*, int, MsgValue, MsgValue) {
 }  // namespace
 
 void release_object_record(OBJECT_T* o) {
+  release_items(o);
   release_properties(o);
   free_child_table(o);
   release_key_bindings(o);

@@ -9,7 +9,7 @@ struct OBJECT_T;
 // The DESKTOP's label: a constant, never released.
 extern char DESKTOP_LABEL[];
 
-// Frees the object's properties, child table, key bindings, label (unless the constant) and
+// Frees the object's items (a menu or list), properties, child table, key bindings, label (unless the constant) and
 // record; no message is sent and the object list is not touched.
 void release_object_record(OBJECT_T* o);
 

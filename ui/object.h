@@ -21,6 +21,7 @@ struct KEY_BINDINGS_T {
   KEY_BINDING_T* entries = nullptr;
   int16_t delegate = 0;  // object id searched next, 0 = none
   uint16_t count = 0;
+  uint32_t search_mark = 0;  // the last binding search that passed this list
 };
 
 // Flags A.

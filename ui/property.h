@@ -4,17 +4,15 @@
 #pragma once
 #include <cstdint>
 
+#include "lib/valtype.h"
 #include "ui/msgval.h"
 
 namespace qx {
 
 struct OBJECT_T;
 
-// Value types of a cell (the interpreter's value types).
-enum : uint8_t {
-  VT_STRING = 0, VT_NUMBER = 1, VT_DATE = 2, VT_INTEGER = 3, VT_REAL = 5, VT_INDICATOR = 6,
-  VT_NONE = 8,
-};
+// Value types of a cell: the interpreter's value types (lib/valtype.h), and none.
+enum : uint8_t { VT_NONE = 8 };
 
 // A value cell: types 0 (a block {16-bit length, bytes}; null for the empty string), 1 and 2
 // (a block of 12 bytes) and 5 (a block of 8 bytes) own a block; every other type holds its

@@ -6,8 +6,18 @@
 
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
+#include "lib/mouse.h"
+#include "lib/screen.h"
 #include "ui/destroy.h"
+#include "ui/dispstk.h"
+#include "ui/focus.h"
+#include "ui/image.h"
+#include "ui/linkgrp.h"
+#include "ui/virtimg.h"
 #include "ui/handlers.h"
+#include "ui/mouswait.h"
+#include "ui/obj_time.h"
+#include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/palette.h"
 #include "ui/ui_class.h"
@@ -45,7 +55,12 @@ OBJECT_T* copy_of_template(size_t bytes) {
 
 }  // namespace
 
+char* edit_screen_line = nullptr;
+
 int ui_startup() {
+  switch_window_driver(0, 1);
+  install_image_ops();
+  install_state_parts();
   CLASS_T* records = nullptr;
   if (!mem_alloc(&records, BUILTIN_CLASSES * sizeof(CLASS_T))) return 0;
   copy_builtin_classes(records);
@@ -68,6 +83,11 @@ int ui_startup() {
   OBJECT_T* clip = create_object(nullptr, CLIPBOARD_RECORD, 27, "CLIPBOARD", 0, 1, CLIPBOARD_ACCESS);
   if (clip == null_obj) return 0;
   clip->parent = null_obj;
+  // The console was taken (and the mouse switched) before: the mouse-aware wait goes in now
+  // and follows every later mouse switch.
+  mouse_key_hooks = set_mouse_input_hooks;
+  set_mouse_input_hooks(1);
+  if (!edit_screen_line && !mem_alloc(&edit_screen_line, EDIT_SCREEN_LINE_SIZE)) return 0;
   return 1;
 }
 
@@ -82,11 +102,16 @@ OBJECT_T* create_desktop() {
   *desk->keys = KEY_BINDINGS_T{};
   obj_list.slots[DESKTOP_ID] = desk;
   set_highest_object(DESKTOP_ID);
+  clear_display_stack();
+  free_virtual_images();
   focus_ops.create_root_node(desk);
+  // The press target becomes the new DESKTOP too: the old one is gone or, in a nested run,
+  // the caller's.
   ui_event.focus = ui_event.ring_owner = ui_event.press_target = desk;
   ui_event.loop_depth = ui_event.exit_counter = 0;
+  focus_state = FOCUS_STATE_T{};
   *ui_hooks.send_modifier = 0;
-  *ui_hooks.current_object = DESKTOP_ID;
+  reset_object_commands();
   send_message(desk, 219, mv_int(0), mv_int(0));
   return desk;
 }
@@ -95,14 +120,33 @@ void ui_shutdown() {
   int command = ui_hooks.current_command();
   default_message_handler(desktop_object(), 205, mv_int(0), mv_int(0));
   resize_class_table(BUILTIN_CLASSES);
+  free_virtual_images();
+  free_link_groups();
+  free_page_counts();
+  clear_display_stack();
+  clear_timers();
   ui_hooks.set_current_command(command);
 }
 
 void ui_release() {
+  if (mouse_key_hooks == set_mouse_input_hooks) mouse_key_hooks = nullptr;
+  set_mouse_input_hooks(0);
+  clear_timers();
   free_object_list();
   free_class_table();
+  free_display_stack();
+  free_virtual_images();
+  free_link_groups();
+  free_page_counts();
   ui_event = EVENT_STATE_T{};
   dispatch = DISPATCH_STATE_T{};
+  focus_state = FOCUS_STATE_T{};
+  obj_commands = OBJ_COMMAND_STATE_T{};
+  mouse_wait_reset();
+  mem_free(&edit_screen_line);
 }
+
+void ui_enter_hook() {}
+void ui_leave_hook() {}
 
 }  // namespace qx

@@ -9,6 +9,7 @@
 #include "lib/textwin.h"
 #include "ui/children.h"
 #include "ui/destroy.h"
+#include "ui/item.h"
 #include "ui/object.h"
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The record each kind needs: the kinds whose records append fields put their sizes here.
 const size_t kind_record_bytes[KIND_ARRAY + 1] = {
-    sizeof(OBJECT_T), sizeof(OBJECT_T), sizeof(OBJECT_T),
+    sizeof(OBJECT_T), sizeof(MENU_OBJECT_T), sizeof(MENU_OBJECT_T),
     sizeof(OBJECT_T), sizeof(OBJECT_T), sizeof(OBJECT_T),
 };
 

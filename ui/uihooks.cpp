@@ -3,8 +3,10 @@
 #include "ui/uihooks.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "lib/errstat.h"
+#include "lib/memalloc.h"
 
 namespace qx {
 
@@ -13,6 +15,7 @@ UI_HOOKS_T ui_hooks;
 namespace {
 
 constexpr int OWN_STRING_SIZE = 2048;
+constexpr int DEFAULT_REVISION = 30;
 
 char own_valstr[OWN_STRING_SIZE];
 uint16_t own_valstr_length;
@@ -41,6 +44,30 @@ const char* made_up_name(int number) {
 }
 
 int own_current_command() { return own_command; }
+int own_revision() { return DEFAULT_REVISION; }
+
+// The string accumulator and the value type, kept around an asynchronous send.
+struct OWN_ASYNC_T {
+  int16_t value_type;
+  uint16_t length;
+  char text[OWN_STRING_SIZE];
+};
+void* own_save_async() {
+  OWN_ASYNC_T* s = nullptr;
+  if (!mem_alloc(&s, sizeof *s)) return nullptr;
+  s->value_type = own_value_type;
+  s->length = own_valstr_length;
+  std::memcpy(s->text, own_valstr, sizeof s->text);
+  return s;
+}
+void own_restore_async(void* saved) {
+  OWN_ASYNC_T* s = static_cast<OWN_ASYNC_T*>(saved);
+  if (!s) return;
+  own_value_type = s->value_type;
+  own_valstr_length = s->length;
+  std::memcpy(own_valstr, s->text, sizeof s->text);
+  mem_free(&s);
+}
 void own_set_current_command(int n) { own_command = n; }
 
 struct Init {
@@ -68,6 +95,9 @@ void ui_hooks_defaults() {
   h.handle_pending_error = show_error;
   h.current_command = own_current_command;
   h.set_current_command = own_set_current_command;
+  h.compiler_revision = own_revision;
+  h.save_async_state = own_save_async;
+  h.restore_async_state = own_restore_async;
   h.trace_send = nullptr;
   ui_hooks = h;
 }

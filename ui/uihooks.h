@@ -77,6 +77,16 @@ struct UI_HOOKS_T {
   int (*current_command)();
   void (*set_current_command)(int number);
 
+  // The program's compiler revision: above 24 keys are read by the event loop's reader.
+  int (*compiler_revision)();
+
+  // The interpreter's state that a message from outside the program's flow of control (a
+  // timer, the key supplier, the raw-key hook) must find and leave as it was: its page and
+  // display registers, the value type and both string accumulators, saved into a record of
+  // its own (null with error 10 when memory is short), then put back and released.
+  void* (*save_async_state)();
+  void (*restore_async_state)(void* saved);
+
   // The trace of a send while message tracing is on: writes the line of `receiver` getting
   // `message` (mapped to `target`); 1 stops the send. Null while there is no trace.
   int (*trace_send)(OBJECT_T* receiver, int message, int target);
@@ -86,7 +96,8 @@ extern UI_HOOKS_T ui_hooks;
 
 // Puts back the routines of a program without an interpreter: an accumulator of its own
 // (2048 bytes of string), no conversions, no argument lists (count 0), no methods, variables
-// of its own, never stopping, names "MSG_n", a pending error shown on the status line.
+// of its own, never stopping, names "MSG_n", a pending error shown on the status line,
+// compiler revision 30, the string accumulator kept around asynchronous sends.
 void ui_hooks_defaults();
 
 }  // namespace qx

@@ -1,6 +1,11 @@
-// The operation tables' entries while their modules have not filled them: each answers 0,
-// none or -1 (absent) and changes nothing.
+// The operation tables: the event loop's and the focus rings' operations, and for the
+// modules not yet built entries that answer 0, none or -1 (absent) and change nothing.
 #include "ui/uiops.h"
+
+#include "ui/focus.h"
+#include "ui/keybind.h"
+#include "ui/keyread.h"
+#include "ui/mouswait.h"
 
 namespace qx {
 
@@ -13,37 +18,15 @@ BROADCAST_OPS_T broadcast_ops;
 
 void ui_ops_defaults() {
   using O = OBJECT_T*;
-  event_ops = {
-      [](int) {},
-      [] { return 0; },
-      [] { return 0; },
-      [](O, int) { return mv_int(0); },
-      [](O, int, int*) { return 0; },
-  };
+  event_ops = {set_key_read_mode, get_key_read_mode, read_plain_key, dispatch_key,
+               image_hit_test};
   focus_ops = {
-      [](O) {},                        // create_root_node
-      [](O) {},                        // free_focus_node
-      [](O, O) { return 0; },          // activate_member
-      [](O, O) { return 0; },          // activate_group
-      [](O) { return 0; },             // deactivate_member
-      [](O) { return 0; },             // deactivate_group
-      [](O, O) { return 0; },          // join_ring
-      [](O, O) { return 0; },          // join_ring_as_group
-      [](O) {},                        // leave_ring
-      [](O) { return 0; },             // release_ring
-      [](O, O) { return 0; },          // move_focus_node
-      [](O, int) -> O { return nullptr; },         // ring_owner_of
-      [](O, FOCUS_LINK) -> O { return nullptr; },  // node_link
-      [](O, int) -> O { return nullptr; },         // next_focus_object
-      [](O, int) -> O { return nullptr; },         // previous_focus_object
-      [](O, int) { return 0; },        // focus_forward
-      [](O, int) { return 0; },        // focus_backward
-      [](int) {},                      // focus_step_in_ring
-      [](O, int) { return 0; },        // field_move
-      [](O) {},                        // set_press_target
-      [](int) { return 0; },           // recent_ring_owner
-      [] { return 0; },                // least_recent_ring_owner
-      [] {},                           // rotate_ring_owners
+      create_root_node,     free_focus_node,   activate_member,       activate_group,
+      deactivate_member,    deactivate_group,  join_ring,             join_ring_as_group,
+      leave_ring,           release_ring,      move_focus_node,       ring_owner_of,
+      focus_node_link,      next_focus_object, previous_focus_object, focus_forward,
+      focus_backward,       focus_step_in_ring, field_move,           set_press_target,
+      recent_ring_owner,    least_recent_ring_owner, rotate_ring_owners,
   };
   image_ops = {
       [](O) {},                        // show_object_image

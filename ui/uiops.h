@@ -1,7 +1,7 @@
 // The operations of the event loop, the focus rings, screen images and the display stack,
 // item lists, scroll bars and broadcasts that the default handler and the dispatch call.
-// Each table is filled by the module that owns the operation; until then every entry
-// answers 0 (or none) and changes nothing.
+// Each table holds the operations of the module that owns them; until that module is built
+// its entries answer 0 (or none) and change nothing.
 #pragma once
 #include "ui/msgval.h"
 
@@ -100,7 +100,12 @@ extern ITEM_OPS_T item_ops;
 extern SCROLL_OPS_T scroll_ops;
 extern BROADCAST_OPS_T broadcast_ops;
 
-// Puts every table back to the entries that answer 0 and change nothing.
+// Puts the event-loop and focus tables back to their operations and every other table to
+// entries that answer 0 and change nothing (install_image_ops fills those at start-up).
 void ui_ops_defaults();
+
+// Fills the image, display-stack, geometry and item entries with their modules' operations
+// (the object system's start-up).
+void install_image_ops();
 
 }  // namespace qx

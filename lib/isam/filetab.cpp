@@ -43,6 +43,15 @@ int filelist_open() {
 
 void filelist_close() { dbfile_close(&filelist); }
 
+int read_filelist_record(int n, uint8_t* out) {
+  std::memset(out, 0, FILELIST_ENTRY_SIZE);
+  int status = 255;
+  if (n >= 0 && n <= MAX_FILES && filelist_open())
+    dbfile_read_at(&filelist, out, FILELIST_ENTRY_SIZE, uint32_t(n) * FILELIST_ENTRY_SIZE, &status);
+  if (status != 0) std::memset(out, 0, FILELIST_ENTRY_SIZE);
+  return status;
+}
+
 int read_filelist_entry(int n) {
   uint8_t* entry = isam_keyp();
   std::memset(entry, 0, FILELIST_ENTRY_SIZE);

@@ -40,6 +40,10 @@ int filelist_open();
 // Closes filelist.cfg.
 void filelist_close();
 
+// Reads the 128 bytes of entry n (0..255) of filelist.cfg into `out` as they stand. Returns 0;
+// 255 when the entry lies past the end or cannot be read (`out` is then all zero). No error.
+int read_filelist_record(int n, uint8_t* out);
+
 // Reads entry n of filelist.cfg into the key buffer. Error 75 when it cannot be read, its
 // root name is empty or a name lacks its zero byte within its field. Returns 1 on failure.
 int read_filelist_entry(int n);

@@ -180,7 +180,11 @@ int open_file_number(int n, bool with_indexes, int x, int buffers_x, int buffers
     return 1;
   }
   if (file_table[number]) return 0;
-  if (n > 0 && read_filelist_entry(number)) return 1;
+  if (n > 0 && read_filelist_entry(number)) {
+    if (db_open_entry_hook) db_open_entry_hook(isam_keyp());
+    return 1;
+  }
+  if (db_open_entry_hook) db_open_entry_hook(isam_keyp());
   // The entry (or a root name of up to 80 characters) is in the key buffer.
   const char* entry = reinterpret_cast<const char*>(isam_keyp());
   char root[DBFILE_NAME_SIZE] = {}, logical[FL_LOGICAL_SIZE] = {};
@@ -219,6 +223,7 @@ int db_open_as(int n, const char* root, int x, int buffers_x, int buffers_other)
 }
 
 void (*db_close_hook)(int n) = nullptr;
+void (*db_open_entry_hook)(const uint8_t* entry) = nullptr;
 
 void db_close(int n) {
   FCB_T* f = open_file_block(n);

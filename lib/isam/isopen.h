@@ -15,6 +15,11 @@ namespace qx {
 // file stays open with that index batch in memory only). The detail is the logical name.
 int db_open(int n, int x, int buffers_x, int buffers_other);
 
+// Called by db_open and db_open_as with the filelist entry in the key buffer (as read, or as
+// composed from the root name) each time a file that is not open is opened, before anything
+// else can reuse the key buffer. Null: none.
+extern void (*db_open_entry_hook)(const uint8_t* entry);
+
 // db_open without index files: all 16 index pointers stay null.
 int db_open_no_index(int n);
 

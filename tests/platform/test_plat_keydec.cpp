@@ -268,7 +268,9 @@ TEST(PlatKeyDec, PumpResolvesEscAndEndsAtEndOfInput) {
 
   con.input = "\x1b[<0;2;2M\x1b[B";
   con.read_chunk = 3;
-  EXPECT_EQ(input_pump(-1), 1);
+  EXPECT_EQ(input_pump(-1), 0);          // the mouse report ends the wait
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(input_pump(-1), 1);          // then the key
   ASSERT_EQ(input_take_key(&k), 1);
   EXPECT_EQ(k, K(GREY, 80));
   ASSERT_EQ(seen.size(), 1u);

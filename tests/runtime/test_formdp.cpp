@@ -1,8 +1,9 @@
 // Windows without a screen: values written into windows by their type and read back, the
-// window registers for windows without a slot, and the report formatting of numbers and texts
-// with its options, pad characters and national settings.
+// window registers for windows without a slot, the report formatting of numbers and texts
+// with its options, pad characters and national settings, and the checks of entered texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "lib/errstat.h"
 #include "lib/natset.h"
 #include "lib/termlist.h"
+#include "runtime/entry.h"
 #include "runtime/formdp.h"
 #include "runtime/interp.h"
 #include "runtime/operand.h"
@@ -266,6 +268,74 @@ TEST_F(Windows, CleanNumberText) {
     clean_number_text(t);
     EXPECT_STREQ(t, c.out) << c.in;
   }
+}
+
+// validate_window: the check list is a substring test of the padded text, the required option
+// refuses blanks and an empty text, the range holds numbers and reals (integers pass), and
+// check data outside the data area in use is error 35.
+TEST_F(Windows, Validation) {
+  uint16_t list = mem.add_string(30, "Merano  Verona  Innsbruck");
+  uint8_t low[NUMBER_SIZE], high[NUMBER_SIZE];
+  number_from_text("-100", low);
+  number_from_text("100", high);
+  uint16_t range = mem.add_number(low);
+  mem.add_number(high);
+  uint16_t real_range = mem.add_real(0.5);
+  mem.add_real(1.5);
+  int w = window(8, WINDOW_TYPE_TEXT);
+  install();
+  auto check = [&](uint8_t kind_and_options, uint16_t data, const char* text, int type, const char* value) {
+    clear_error();
+    uint8_t* r = window_record(w);
+    r[WN_OPTIONS] = kind_and_options;
+    put_le16(r + WN_DATA, data);
+    select_window(w);
+    acc.type = int16_t(type);
+    if (type == VT_NUMBER) number_from_text(value, acc.number);
+    if (type == VT_REAL) acc.real = std::atof(value);
+    if (type == VT_INTEGER) acc.integer = std::atoi(value);
+    return validate_window(kind_and_options, type != VT_STRING, text) ? err_state.number : 0;
+  };
+  EXPECT_EQ(check(2, list, "Verona  ", VT_STRING, ""), 0);
+  EXPECT_EQ(check(2, list, "Rome    ", VT_STRING, ""), 15);
+  EXPECT_EQ(check(2, list, "a  Vero", VT_STRING, ""), 15);
+  EXPECT_EQ(check(2, list, "o  Vero", VT_STRING, ""), 0);  // any substring passes
+  EXPECT_EQ(check(0x04, 0, "        ", VT_STRING, ""), 13);
+  EXPECT_EQ(check(0x04, 0, "", VT_STRING, ""), 13);
+  EXPECT_EQ(check(0x04, 0, "x       ", VT_STRING, ""), 0);
+  EXPECT_EQ(check(3, range, "", VT_NUMBER, "100"), 0);
+  EXPECT_EQ(check(3, range, "", VT_NUMBER, "100.01"), 17);
+  EXPECT_EQ(check(3, range, "", VT_NUMBER, "-101"), 17);
+  EXPECT_EQ(check(3, range, "", VT_INTEGER, "5000"), 0);  // an integer is not range-checked
+  EXPECT_EQ(check(3, real_range, "", VT_REAL, "1.25"), 0);
+  EXPECT_EQ(check(3, real_range, "", VT_REAL, "1.75"), 17);
+  // Outside the data area in use: a list or range word past its end.
+  const uint16_t past = uint16_t(mem.data.size() + 10);
+  EXPECT_EQ(check(2, past, "Verona  ", VT_STRING, ""), 35);
+  EXPECT_EQ(check(3, uint16_t(mem.data.size() - 4), "", VT_NUMBER, "1"), 35);
+  EXPECT_EQ(check(3, 0, "", VT_NUMBER, "1"), 35);
+}
+
+// The entry forms' checked store: the text converted and validated like entry; an invalid
+// text runs the error trap (a negative label: indicator 127) and the slot stays as it was.
+TEST_F(Windows, CheckedStore) {
+  uint8_t low[NUMBER_SIZE], high[NUMBER_SIZE];
+  number_from_text("1", low);
+  number_from_text("9", high);
+  uint16_t range = mem.add_number(low);
+  mem.add_number(high);
+  int w = window(6, 0, 3);
+  install();
+  put_le16(window_record(w) + WN_DATA, range);
+  intvar[IV_ERROR_LABEL] = -1;
+  decoded.value = w;
+  EXPECT_EQ(store_window_text_checked("5"), 0);
+  EXPECT_FALSE(error_pending());
+  EXPECT_EQ(number_to_long(acc.number), 5);
+  EXPECT_EQ(store_window_text_checked("12"), 1);
+  EXPECT_EQ(err_state.number, 17);
+  EXPECT_EQ(indicator[IND_ERROR_TRAPPED], 1);
+  EXPECT_EQ(slot(w), "......");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ void copy_database(const QxrunInstallation& inst) {
 
 // The child changes the parent's variable 200, indicator 40 and page, writes its own window
 // and opens ORDERS as file 2; it waits in its window. The parent then finds its own state,
-// redraws its page and counts in variable 126 what it sees.
+// redraws its page (whose text is read from its program file again) and counts in variable
+// 126 what it sees.
 TEST(QxrunNested, TheParentComesBackAsItWas) {
   QxrunInstallation inst;
   copy_database(inst);
@@ -41,7 +42,7 @@ TEST(QxrunNested, TheParentComesBackAsItWas) {
       "P",
       "program P\nrevision 29\n"
       "errorlabel @h\n"
-      "page M origin 255 255\n|Parent: ______ N: ____ ?_\n"
+      "page M disk origin 255 255\n|Parent: ______ N: ____ ?_\n"
       "window PW text\nwindow PN num 0\nwindow Q text\nendpage\n"
       "move.s \"mine\", #PW\n"
       "move 42, %200\n"

@@ -132,6 +132,31 @@ TEST_F(Pages, LengthZeroAndARunAfterTheLastWindow) {
   finish();
 }
 
+// A window that no page text reaches has no slot: written, nothing shows and nothing is
+// stored; read, it is empty. Page numbers outside the page table (448, 456/457 through
+// variable 12) change nothing.
+TEST_F(Pages, WindowsWithoutAPlaceAndPagesOutsideTheTable) {
+  ASSERT_TRUE(start(
+      "program P\nunchecked\n"
+      "page A origin 255 255\n|A ____ ?_\nwindow W text\nwindow Q text\nwindow X text len 3\nendpage\n"
+      "move.s \"ok\", #W\n"
+      "page.show *A\n"
+      "move.s \"zzz\", #X\n"
+      "page.show 99\n"
+      "move 99, %12\n"
+      "page.origin 1, 1\n"
+      "page.colours 3, 3\n"
+      "window.enter #Q, -\n"
+      "move #X, #W\n"
+      "window.enter #Q, -\n"
+      "stop\n",
+      true));
+  EXPECT_EQ(screen_at("?")[0], "A ok   ?_");
+  EXPECT_EQ(pty.screen_text().find("zzz"), std::string::npos);
+  EXPECT_EQ(next("?")[0], "A      ?_");
+  finish();
+}
+
 // Commands 451-457: clearing a range (to 2^31: up to the last window, error 12), a range
 // given backwards, the changed mark and its test, and a page's colours and origin.
 TEST_F(Pages, WindowCommands) {

@@ -22,6 +22,7 @@ namespace qx::test {
 FakeInterpreter* fake = nullptr;
 std::vector<Received> received;
 std::map<int, MsgValue> answers;
+std::map<std::pair<int, int>, int> object_answers;
 
 FakeOperand var(int32_t v) { return {FakeOperand::VARIABLE, v, "", 0}; }
 FakeOperand imm(int32_t v) { return {FakeOperand::IMMEDIATE, v, "", 0}; }
@@ -155,6 +156,28 @@ void handle_pending_error() {
   clear_error();
 }
 
+int compiler_revision() { return fake->revision; }
+
+// What an asynchronous send keeps: the string accumulator and the value type.
+struct ASYNC_T {
+  std::string text;
+  int16_t type;
+};
+void* save_async_state() {
+  if (fake->async_fails) {
+    set_error(10);
+    return nullptr;
+  }
+  fake->async_saves++;
+  return new ASYNC_T{fake->text(), fake->value_type};
+}
+void restore_async_state(void* saved) {
+  ASYNC_T* a = static_cast<ASYNC_T*>(saved);
+  set_text(a->text);
+  fake->value_type = a->type;
+  delete a;
+}
+
 int current_command() { return fake->command; }
 void set_current_command(int n) { fake->command = n; }
 
@@ -180,6 +203,9 @@ void FakeInterpreter::install() {
   h.handle_pending_error = handle_pending_error;
   h.current_command = current_command;
   h.set_current_command = set_current_command;
+  h.compiler_revision = compiler_revision;
+  h.save_async_state = save_async_state;
+  h.restore_async_state = restore_async_state;
   h.trace_send = nullptr;
 }
 
@@ -200,6 +226,14 @@ void FakeInterpreter::result_text(const char* t) {
   value_type = 0;
 }
 
+MsgValue ANSWERING_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+  auto it = object_answers.find({o->id, m});
+  if (it == object_answers.end()) return RECORDING_HANDLER(o, m, a1, a2);
+  received.push_back({o->id, m, a1, a2, fake ? fake->current_object : 0});
+  if (m == 206) mv_store_word(a1, 4);
+  return mv_int(it->second);
+}
+
 MsgValue RECORDING_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   received.push_back({o->id, m, a1, a2, fake ? fake->current_object : 0});
   auto it = answers.find(m);
@@ -216,6 +250,7 @@ void UiTest::SetUp() {
   interp.install();
   received.clear();
   answers.clear();
+  object_answers.clear();
   ASSERT_EQ(ui_startup(), 1);
   ASSERT_NE(create_desktop(), nullptr);
 }
@@ -232,6 +267,14 @@ OBJECT_T* UiTest::make(const char* name, int cls, OBJECT_T* parent, int slot, in
 }
 
 int UiTest::recording_class(int parent) { return create_class(RECORDING_HANDLER, parent, 0, 0, 0); }
+int UiTest::answering_class(int parent) { return create_class(ANSWERING_HANDLER, parent, 0, 0, 0); }
+
+std::vector<std::pair<int, int>> UiTest::sent_to(int id) {
+  std::vector<std::pair<int, int>> got;
+  for (const Received& r : received)
+    if (r.object_id == id) got.push_back({r.message, int(mv_long(r.a1))});
+  return got;
+}
 
 uint32_t UiTest::heap_blocks() { return the_heap.stats.used_blocks; }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/msgval.h"
@@ -65,6 +66,9 @@ struct FakeInterpreter {
   std::vector<int> handled_errors;        // numbers given to handle_pending_error
   std::vector<std::string> handled_details;
   std::map<int, std::string> symbols;     // names of symbol numbers; else "MSG_n"
+  int revision = 30;                      // the compiler revision
+  int async_saves = 0;                    // states saved around asynchronous sends
+  bool async_fails = false;               // saving that state finds no memory
 
   // Fills ui_hooks with this interpreter.
   void install();
@@ -87,6 +91,10 @@ struct Received {
 extern std::vector<Received> received;
 extern std::map<int, MsgValue> answers;
 MsgValue RECORDING_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
+// The same with answers by object and message first ({id, message} -> answer); a hit test
+// (206) answered there also stores column 4.
+extern std::map<std::pair<int, int>, int> object_answers;
+MsgValue ANSWERING_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 
 // The object system started over the fake interpreter, with a DESKTOP.
 struct UiTest : testing::Test {
@@ -96,8 +104,11 @@ struct UiTest : testing::Test {
   // An object under `parent` (the DESKTOP when null) of class `cls`.
   OBJECT_T* make(const char* name, int cls = 2, OBJECT_T* parent = nullptr, int slot = 0,
                  int access = 0);
-  // A class of RECORDING_HANDLER under `parent`.
+  // A class of RECORDING_HANDLER (ANSWERING_HANDLER) under `parent`.
   int recording_class(int parent = 2);
+  int answering_class(int parent = 2);
+  // The messages (with their first argument) that object `id` received, in order.
+  static std::vector<std::pair<int, int>> sent_to(int id);
   // The heap's blocks in use.
   static uint32_t heap_blocks();
 };
