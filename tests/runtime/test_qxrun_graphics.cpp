@@ -90,6 +90,7 @@ TEST_F(QxrunGraphics, OnThenOffCallTheKernelInOrder) {
       "144 ? ?", "151 ?",
       "16 0 8 15",                         // the text cursor hidden
       "26 ? ? ? ? ? ?",                    // the grid of the graphics screen
+      "26 ? ? ? ? ? ?", "122 0 16 ? ?", "35 0 0",  // the base window reset: cursor to its corner
       "58", "204 \"\"", "93 ?", "134 0", "442"};  // leaving, the kernel unloaded
   EXPECT_EQ(calls(), golden);
 }
