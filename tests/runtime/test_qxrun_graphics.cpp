@@ -264,8 +264,10 @@ TEST_F(QxrunGraphics, ChildRunUnderGraphicsLeavesTheTextScreen) {
   ASSERT_TRUE(inst.start_in(p, {"P"}, env()));
   ASSERT_TRUE(p.wait_for_text("STATUS 46")) << p.screen_text();
   EXPECT_NE(p.output().find("Child page"), std::string::npos);
-  EXPECT_NE(p.row_text(24).find("<< STATUS 46 >>"), std::string::npos) << p.screen_text();
-  EXPECT_EQ(p.row_text(0), "Parent page");
+  // The whole message from column 0: none of it written past the text screen.
+  EXPECT_EQ(p.row_text(24).rfind("Graphics are not on << STATUS 46 >>", 0), 0u)
+      << p.screen_text();
+  EXPECT_EQ(p.row_text(0), "Parent page") << p.screen_text();
   p.send("x");
   EXPECT_EQ(p.wait_exit(), 223);
 }
