@@ -168,7 +168,9 @@ TEST_F(QxrunGraphics, ErrorsCarryTheirNames) {
     std::string status = "<< STATUS " + std::to_string(c.error) + " >>";
     size_t at = seen.find(status);
     ASSERT_NE(at, std::string::npos) << seen;
-    if (!c.detail.empty()) EXPECT_NE(seen.rfind(c.detail, at), std::string::npos) << seen;
+    if (!c.detail.empty()) {
+      EXPECT_NE(seen.rfind(c.detail, at), std::string::npos) << seen;
+    }
   }
 }
 
@@ -331,7 +333,9 @@ TEST_F(QxrunShippedKernel, FailedWritesAndPrintsAreErrors) {
     EXPECT_EQ(inst.words(), c.words);
     std::string png = inst.files().read("bin/printed.png");
     EXPECT_EQ(!png.empty(), c.printed);
-    if (c.printed) EXPECT_EQ(png.substr(1, 3), "PNG");
+    if (c.printed) {
+      EXPECT_EQ(png.substr(1, 3), "PNG");
+    }
   }
 }
 
@@ -347,7 +351,9 @@ TEST_F(QxrunShippedKernel, TheDemoProgramShowsItsPicture) {
     p.settle(600);
     const std::string& out = p.output();
     EXPECT_EQ(out.find("\x1bP") != std::string::npos, sixel);
-    if (sixel) EXPECT_NE(out.find("\"1;1;640;480"), std::string::npos);
+    if (sixel) {
+      EXPECT_NE(out.find("\"1;1;640;480"), std::string::npos);
+    }
     p.send("x");
     EXPECT_EQ(p.wait_exit(), 223);
   }
