@@ -22,7 +22,6 @@ MsgValue TRACE_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return si
 MsgValue CLIP_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
 MsgValue SCROLL_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(48, o, m, a1, a2); }
 MsgValue ATOM_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(46, o, m, a1, a2); }
-MsgValue DATA_SET_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(102, o, m, a1, a2); }
 MsgValue MESSAGE_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
 MsgValue VCON_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
 MsgValue BROADCAST_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
