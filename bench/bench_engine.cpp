@@ -35,6 +35,7 @@
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
 #include "platform/files.h"
+#include "bench/benchdb.h"
 #include "tests/isam/support/isamverify.h"
 
 using namespace qx;
@@ -46,42 +47,6 @@ constexpr int PROCESSES = 4;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// One record's values.
-struct ROW_T {
-  char name[31];
-  int32_t amount;
-  int32_t day;
-  char code[11];
-};
-
-// Names unique without regard to case (an odd multiplier is a bijection of 64-bit numbers),
-// every other one in capitals, in no particular order.
-ROW_T row(uint64_t i, uint64_t) {
-  ROW_T r;
-  uint64_t p = i * 0x9E3779B97F4A7C15ull;
-  std::snprintf(r.name, sizeof r.name, "%s%020llu", i % 2 ? "Cust " : "CUST ",
-                static_cast<unsigned long long>(p));
-  r.amount = int32_t((i * 7919) % 10000000);
-  r.day = int32_t(700000 + (i * 31) % 20000);
-  std::snprintf(r.code, sizeof r.code, "C%05d", int((i * 13) % 50000));
-  return r;
-}
-
-const char* const FILLER =
-    "filler filler filler filler filler filler filler filler filler filler filler f";  // 78
-
-std::string listing(long max) {
-  return "                       TESSARIN FILE MAINTENANCE\r\n\r\nFILE DEFINITION FOR FILE # 1\r\n"
-         "----\r\nRoot name       : BENCH\r\nDisplay name    : Bench\r\nLogical name    : BENCH\r\n"
-         "----\r\nRecord length   : 128\r\nMaximum records : " + std::to_string(max) +
-         "\r\nCompression     : NONE\r\nRe-use deleted  : YES\r\nRe-read option  : YES\r\n"
-         "Header checks   : YES\r\n\r\nNo. Name Type Length Offset\r\n"
-         " 1 NAME A 30 1 1\r\n 2 AMOUNT N 12.2 31 2\r\n 3 DAY D 3 38 3\r\n 4 CODE A 10 41\r\n"
-         " 5 FILLER A 78 51\r\n\r\nIndex Field Desc Case Segs\r\n"
-         " 1 NAME NO YES - - 1\r\n ----\r\n 2 AMOUNT NO NO - - 2\r\n   RECNUM NO NO\r\n ----\r\n"
-         " 3 DAY NO NO - - 3\r\n   CODE NO NO\r\n   RECNUM NO NO\r\n ----\r\n";
 }
 
 void fail(const char* what) {
@@ -128,23 +93,13 @@ void calls_line(const char* what, const CALLS_T& c, uint64_t n) {
 
 // --- the engine ---
 
-void engine_start() {
-  heap_init();
-  file_pool_init();
-  clear_devices();
-  register_standard_devices();
-  startup_search_path();
-  multiuser_init();
-  file_table_clear();
-}
-
 void engine_create(long n) {
   db_close_all();
   filelist_close();
   for (const char* f : {"BENCH.DAT", "BENCH.K1", "BENCH.K2", "BENCH.K3", "BENCH.HDR", "bench.dat",
                         "bench.k1", "bench.k2", "bench.k3", "bench.hdr", "bench.tag", "bench.fd"})
     fs::remove(f);
-  std::ofstream("BENCH.DEF", std::ios::binary) << listing(n + 16);
+  std::ofstream("BENCH.DEF", std::ios::binary) << listing(n + 16, false);
   std::ofstream("filelist.cfg", std::ios::binary) << std::string(2 * 128, '\0');
   if (!create_file_from_def(0, "BENCH", "", false)) fail("create");
 }

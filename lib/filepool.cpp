@@ -25,6 +25,7 @@ uint32_t file_pool_counter = 0;
 uint8_t file_pool_status = 0;
 uint8_t file_pool_detach_flag = 0;
 uint32_t file_lock_offset = 0;
+uint16_t file_share_mode = SHARE_DENY_NONE;
 
 namespace {
 
@@ -120,6 +121,8 @@ void open_on_path(POOLED_FILE_T* record, const char* name, uint8_t* status, unsi
   std::string bare;
   std::vector<std::string> dirs;
   search_list_for_name(name, &bare, &dirs);
+  if ((file_share_mode & 0x70) == SHARE_DENY_WRITE && (mode & plat::OPEN_WRITE))
+    mode |= plat::OPEN_DENY_WRITE;
   for (const std::string& dir : dirs) {
     std::string full = dir + bare;
     if (full.size() >= POOL_NAME_SIZE || !set_file_block_name(record, full.c_str())) break;
@@ -135,6 +138,8 @@ void open_on_path(POOLED_FILE_T* record, const char* name, uint8_t* status, unsi
       break;
     }
     if (is_out_of_descriptors(rc)) break;  // nothing left to close: the open fails
+    // The file is here but held by another program: a namesake further along is not it.
+    if (rc == -EACCES && (mode & plat::OPEN_DENY_WRITE)) break;
   }
   set_status(status, result);
 }

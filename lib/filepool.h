@@ -26,6 +26,13 @@ struct POOLED_FILE_T {
   POOLED_FILE_T* next;
 };
 
+// The DOS sharing bits that every open along the search list passes: deny none and not
+// inherited by default; deny write (20h) makes a read-write open exclude other programs'
+// writers (and fail while one has the file open for writing).
+constexpr uint16_t SHARE_DENY_NONE = 0xC0;
+constexpr uint16_t SHARE_DENY_WRITE = 0x20;
+extern uint16_t file_share_mode;
+
 // The pool's state.
 extern POOLED_FILE_T* file_pool_head;
 extern uint32_t file_pool_counter;   // the LRU counter

@@ -44,7 +44,10 @@ void on_report(uint16_t mask, uint16_t buttons, uint16_t x, uint16_t y) {
 
 int mouse_detect() { return plat::mouse_ops().detect(); }
 
+uint8_t mouse_switch_enabled = 1;
+
 void mouse_switch(int on) {
+  if (!mouse_switch_enabled) return;
   if (mouse_detect()) {
     mouse_state.detected = 1;
     if (on) {

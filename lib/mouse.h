@@ -32,6 +32,9 @@ int mouse_detect();
 // on: with a mouse, the text cursor, the position (320, 96), the exit handler (once) and the
 // callback for every event; off: the callback removed. Both: the key hooks.
 void mouse_switch(int on);
+// 0 in the tools that have no use for a mouse (QXSORT, QXINDEX): mouse_switch does nothing.
+// Default 1.
+extern uint8_t mouse_switch_enabled;
 
 // Stores the event as the last one, except a movement with no button held.
 void mouse_event_callback(uint16_t mask, uint16_t buttons, uint16_t x, uint16_t y);

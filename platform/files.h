@@ -19,6 +19,7 @@ enum : unsigned {
   OPEN_EXCLUSIVE = 0x08,  // with OPEN_CREATE: fail with -EEXIST when it exists
   OPEN_TRUNCATE = 0x10,
   OPEN_PRIVATE = 0x20,    // a created file gets mode 0600 instead of 0666 & umask
+  OPEN_DENY_WRITE = 0x40, // with OPEN_WRITE: DOS deny-write sharing (see claim_share_mode)
 };
 
 // What a name is.
@@ -37,7 +38,9 @@ struct DIR_ENTRY_T {
 
 struct FILE_OPS_T {
   // Resolves `name` and opens it. A request for writing that the file refuses (write-protected
-  // file or medium) falls back to reading only and sets *read_only (may be null) to 1, else 0.
+  // file or medium, or another program holding it with deny-write sharing) falls back to
+  // reading only and sets *read_only (may be null) to 1, else 0. A deny-write open that another
+  // program's write open refuses gives -EACCES (no fall-back).
   // Returns a handle >= 0, or -errno: -ENOENT no such file, -ENOTDIR a directory in the path
   // is missing (DOS "path not found"), -ENAMETOOLONG a name or one of its components longer
   // than Linux allows, -EACCES access denied, -EMFILE/-ENFILE no descriptor
@@ -142,6 +145,19 @@ class FakeFiles {
  private:
   Impl* impl_;
 };
+
+// The DOS share modes between programs, emulated with open-description locks on two bytes
+// far beyond every lock area of the formats: every open for writing holds a read lock on the
+// writer byte; a deny-write open holds a write lock on the deny byte, taken only while no
+// other open description holds the writer byte. A plain write open is refused while another
+// description holds the deny byte. Both tables call it right after a fresh open description
+// was made (not for a second open that shares this process's description), with their own
+// lock entry. Returns 0 (also on a file system that cannot lock), or -EACCES when the share
+// mode refuses the open; the caller then closes the handle.
+constexpr int64_t SHARE_WRITER_BYTE = int64_t(1) << 40;
+constexpr int64_t SHARE_DENY_WRITE_BYTE = SHARE_WRITER_BYTE + 1;
+int claim_share_mode(int handle, unsigned flags,
+                     int (*lock)(int handle, int64_t offset, int64_t length, int kind, int wait));
 
 // DOS wildcard match, case-insensitive: name and extension (split at the last dot) are
 // matched separately; "*" matches any run, "?" one character or none at the end of a part.

@@ -65,6 +65,19 @@ struct FakeFiles::Impl {
 // pointers carry no state.
 static FakeFiles::Impl* fake_impl = nullptr;
 
+static int fake_lock(int h, int64_t offset, int64_t length, int kind, int wait);
+
+// Puts the entry into the first free handle.
+static int add_handle(FakeFiles::Impl* f, const FAKE_HANDLE_T& entry) {
+  for (size_t i = 0; i < f->handles.size(); ++i)
+    if (!f->handles[i].file) {
+      f->handles[i] = entry;
+      return int(i);
+    }
+  f->handles.push_back(entry);
+  return int(f->handles.size() - 1);
+}
+
 static int fake_open(const char* name, unsigned flags, int* read_only) {
   FakeFiles::Impl* f = fake_impl;
   if (read_only) *read_only = 0;
@@ -86,20 +99,23 @@ static int fake_open(const char* name, unsigned flags, int* read_only) {
     writable = false;
     if (read_only) *read_only = 1;
   }
-  if (writable && (flags & OPEN_TRUNCATE)) it->second->bytes.clear();
   // A second open of a file this process already has shares the first description.
   int description = 0;
   for (const FAKE_HANDLE_T& h : f->handles)
     if (h.file == it->second && (h.writable || !writable)) description = h.description;
-  if (!description) description = f->next_description++;
-  FAKE_HANDLE_T entry{it->second, description, writable};
-  for (size_t i = 0; i < f->handles.size(); ++i)
-    if (!f->handles[i].file) {
-      f->handles[i] = entry;
-      return int(i);
-    }
-  f->handles.push_back(entry);
-  return int(f->handles.size() - 1);
+  bool fresh = description == 0;
+  if (fresh) description = f->next_description++;
+  int handle = add_handle(f, FAKE_HANDLE_T{it->second, description, writable});
+  if (fresh && writable && claim_share_mode(handle, flags, fake_lock) != 0) {
+    // Another description holds the file with deny-write (see the Linux table).
+    f->handles[size_t(handle)] = FAKE_HANDLE_T{};
+    if (flags & OPEN_DENY_WRITE) return -EACCES;
+    writable = false;
+    if (read_only) *read_only = 1;
+    f->handles[size_t(handle)] = FAKE_HANDLE_T{it->second, f->next_description++, false};
+  }
+  if (writable && (flags & OPEN_TRUNCATE)) it->second->bytes.clear();
+  return handle;
 }
 
 static int64_t fake_read_at(int h, void* buffer, size_t count, int64_t offset) {

@@ -166,6 +166,8 @@ int open_device(const char* device, unsigned flags) {
   return fd < 0 ? -errno : fd;
 }
 
+int linux_lock(int handle, int64_t offset, int64_t length, int kind, int wait);
+
 int linux_open(const char* name, unsigned flags, int* read_only) {
   if (read_only) *read_only = 0;
   if (const char* device = dos_device_name(name)) return open_device(device, flags);
@@ -196,10 +198,10 @@ int linux_open(const char* name, unsigned flags, int* read_only) {
     }
   }
 
+  // A truncation waits until the share mode has let the open write.
   int oflags = access | O_CLOEXEC | O_NOCTTY;
   if (flags & OPEN_CREATE) oflags |= O_CREAT;
   if (flags & OPEN_EXCLUSIVE) oflags |= O_EXCL;
-  if (flags & OPEN_TRUNCATE) oflags |= O_TRUNC;
   mode_t mode = (flags & OPEN_PRIVATE) ? 0600 : 0666;
   int fd;
   do fd = ::open(path.c_str(), oflags, mode);
@@ -212,7 +214,27 @@ int linux_open(const char* name, unsigned flags, int* read_only) {
     writable = false;
   }
   if (fd < 0) return -errno;
-  if (fstat(fd, &st) == 0) remember(fd, st, writable);
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  if (writable && S_ISREG(st.st_mode) && claim_share_mode(fd, flags, linux_lock) != 0) {
+    ::close(fd);
+    // Another program holds the file with deny-write: a plain open reads only; a deny-write
+    // open of its own is refused.
+    if (flags & OPEN_DENY_WRITE) return -EACCES;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -errno;
+    if (read_only) *read_only = 1;
+    writable = false;
+  }
+  if (writable && (flags & OPEN_TRUNCATE) && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  remember(fd, st, writable);
   return fd;
 }
 

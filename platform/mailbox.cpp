@@ -66,8 +66,10 @@ int linux_read(int place, uint16_t words[5]) {
 }
 
 // Whether session `sid` still has a process: its leader, or a process group of that number.
+// Our own session counts as alive, and so does 0: getsid gives 0 when the session leader lives
+// outside our process namespace (as in a container), and nobody can tell whether it has ended.
 bool session_alive(long sid) {
-  if (sid <= 0) return false;
+  if (sid <= 0 || sid == long(getsid(0))) return true;
   if (kill(pid_t(sid), 0) == 0 || errno == EPERM) return true;
   return kill(-pid_t(sid), 0) == 0 || errno == EPERM;
 }

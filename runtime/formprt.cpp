@@ -16,8 +16,6 @@ namespace qx {
 
 namespace {
 
-constexpr int64_t PROGRAM_BLOCK = 128;
-
 [[noreturn]] void page_buffer_failed() {
   char check[80];
   internal_check_text(check, sizeof check, "formprt", 173, "pageptr");

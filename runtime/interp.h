@@ -8,6 +8,7 @@
 
 #include "lib/bcdnum.h"
 #include "lib/filepool.h"
+#include "lib/progfile.h"
 #include "lib/valtype.h"
 #include "lib/vblock.h"
 
@@ -162,51 +163,10 @@ enum : int {
 
 // ---- the loaded program ----------------------------------------------------------------
 
-constexpr size_t PROGRAM_HEADER_SIZE = 256;
-constexpr size_t PAGE_RECORD_SIZE = 16;
-constexpr size_t WINDOW_RECORD_SIZE = 16;
 constexpr size_t PROGRAM_NAME_SIZE = 16;
 constexpr int REPORT_BREAK_BUFFERS = 21;
-
-// Places of the program header.
-enum : size_t {
-  PH_HEADER_LONGS = 0x50,   // 19 longs into integer variables 20 to 38
-  PH_LAST_INSTRUCTION = 0x60,
-  PH_DATA_SIZE = 0x6C,
-  PH_PAGE_COUNT = 0x70,
-  PH_WINDOW_COUNT = 0x74,
-  PH_ERROR_LABEL = 0x7C,
-  PH_REVISION = 0x90,
-  PH_CODE_BLOCK = 0xA0,
-  PH_DATA_BLOCK = 0xA2,
-  PH_WINDOW_BLOCK = 0xA4,
-  PH_PAGE_BLOCK = 0xA6,
-  PH_SYMBOL_BLOCK = 0xA8,
-  PH_SYMBOL_COUNT = 0xAA,
-  PH_ARGLIST_BLOCK = 0xAC,
-  PH_ARGLIST_SIZE = 0xAE,
-  PH_KEY_LABELS = 0xB0,     // 22 signed words into integer variables 40 to 61
-  PH_PADS = 0xDC,
-  PH_VERSIONS = 0xE4,
-  PH_FORMAT_MARK = 0xFC,
-  PH_VERSION_FLAG = 0xFD,
-};
 constexpr int KEY_LABEL_WORDS = 22;
-
-// Places of a page record and a window record.
-enum : size_t {
-  PG_TEXT = 0, PG_LENGTH = 2, PG_LINES = 4, PG_FIRST_WINDOW = 6, PG_LAST_WINDOW = 8,
-  PG_FLAGS = 10, PG_COLUMN = 11, PG_ROW = 12, PG_WINDOW_COLOUR = 13, PG_COLOUR = 14,
-  PG_WIDTH = 15,
-};
-enum : size_t {
-  WN_SLOT = 0, WN_DATA = 2, WN_OPTIONS = 4, WN_EDITOR = 5, WN_INPUT = 6, WN_CENTRE = 8,
-  WN_COLOUR = 9, WN_PAGE = 10, WN_ROW = 11, WN_COLUMN = 12, WN_LENGTH = 13, WN_TYPE = 14,
-  WN_STATE = 15,
-};
-constexpr uint8_t PAGE_RESIDENT = 0x01;
-constexpr uint8_t WINDOW_TYPE_TEXT = 255, WINDOW_TYPE_DATE = 128;
-constexpr uint16_t WINDOW_INPUT_REAL = 0x8000;
+// The header, page and window places are the program file's (lib/progfile.h).
 
 // The blocks of the running program. Every pointer is null while its block does not exist.
 struct PROGRAM_T {

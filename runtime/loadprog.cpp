@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "lib/bytes.h"
 #include "lib/dmdsetup.h"
@@ -28,10 +27,9 @@ namespace qx {
 
 namespace {
 
-constexpr int64_t BLOCK = 128;
+constexpr int64_t BLOCK = PROGRAM_BLOCK;
 constexpr size_t WORD_BUFFER_SIZE = 82;             // a word, ".VRX" and the zero
 constexpr size_t NAME_LIMIT = WORD_BUFFER_SIZE - 5;
-constexpr uint32_t IMAGE_LIMIT = 65536;
 constexpr int32_t LAST_INSTRUCTION_LIMIT = 65534;   // the array counts elements in 16 bits
 
 int64_t program_file_size = 0;
@@ -95,14 +93,6 @@ bool page_texts_in_file() {
       return false;
   }
   return true;
-}
-
-[[noreturn]] void window_table_fatal(const char* kind, int w, int p, int first, int last) {
-  startup_console_restore();
-  std::printf("Window %s # error %d\n", kind, w);
-  if (kind[0] == 'r') std::printf("Page %d  from %d to %d\n", p, first, last);
-  std::fflush(stdout);
-  fatal_exit();
 }
 
 void create_code_array() {
@@ -206,87 +196,24 @@ uint8_t* read_program_section(POOLED_FILE_T* file, size_t element_size, int64_t 
   return p;
 }
 
-uint32_t image_buffer_size() {
-  uint64_t size = 8;
-  for (int p = 1; p <= prog.page_count && size < IMAGE_LIMIT; ++p) {
-    const uint8_t* r = page_record(p);
-    if (r[PG_FLAGS] & PAGE_RESIDENT) {
-      size += get_le16(r + PG_LENGTH);
-      continue;
-    }
-    int last = get_le16(r + PG_LAST_WINDOW);
-    if (last > prog.window_count) last = prog.window_count;
-    for (int w = get_le16(r + PG_FIRST_WINDOW); w <= last; ++w) size += window_record(w)[WN_LENGTH];
-  }
-  if (size >= IMAGE_LIMIT) {
-    set_error(36);
-    return 1;
-  }
-  return uint32_t(size);
+// The image-buffer placing over the running program's sections.
+static PROGRAM_SECTIONS_T program_sections() {
+  PROGRAM_SECTIONS_T sec;
+  sec.file = &prog.file;
+  sec.page_table = prog.page_table;
+  sec.page_count = prog.page_count;
+  sec.window_table = prog.window_table;
+  sec.window_count = prog.window_count;
+  sec.image = prog.image;
+  sec.image_size = prog.image_size;
+  return sec;
 }
 
+uint32_t image_buffer_size() { return program_image_size(program_sections()); }
+
 void place_windows() {
-  uint32_t offset = 0;
-  const uint8_t fill = terminal.fill_char;
-  std::vector<uint8_t> placed(size_t(prog.window_count) + 1, 0);
-  for (int p = 1; p <= prog.page_count; ++p) {
-    uint8_t* r = page_record(p);
-    int first = get_le16(r + PG_FIRST_WINDOW), last = get_le16(r + PG_LAST_WINDOW);
-    if (r[PG_FLAGS] & PAGE_RESIDENT) {
-      uint32_t length = get_le16(r + PG_LENGTH);
-      if (length) {
-        uint8_t status = 0;
-        if (file_read_at(&prog.file, prog.image + offset, &status, length,
-                         get_le16(r + PG_TEXT) * BLOCK) != length || status) {
-          set_error(30);
-          return;
-        }
-      }
-      put_le16(r + PG_TEXT, uint16_t(offset));
-      int w = first;
-      for (uint32_t at = 0; at < length;) {
-        if (prog.image[offset + at] != '_') {
-          ++at;
-          continue;
-        }
-        if (w > prog.window_count) window_table_fatal("res", w, p, first, last);
-        uint8_t* wr = window_record(w);
-        uint32_t n = wr[WN_LENGTH];
-        if (at + n > length) {
-          set_error(35);
-          return;
-        }
-        put_le16(wr + WN_SLOT, uint16_t(offset + at));
-        placed[size_t(w)] = 1;
-        std::memset(prog.image + offset + at, fill, n);
-        at += n;
-        ++w;
-      }
-      offset += length;
-      continue;
-    }
-    for (int w = first; w <= last; ++w) {
-      if (w > prog.window_count) window_table_fatal("disk", w, p, first, last);
-      uint8_t* wr = window_record(w);
-      uint32_t n = wr[WN_LENGTH];
-      if (offset + n > prog.image_size) {
-        set_error(35);
-        return;
-      }
-      put_le16(wr + WN_SLOT, uint16_t(offset));
-      placed[size_t(w)] = 1;
-      std::memset(prog.image + offset, fill, n);
-      offset += n;
-    }
-  }
-  // A window that no page gave a slot has none: length 0 on no page, so that nothing reads
-  // or writes the image buffer at the slot word the file holds.
-  for (int w = 1; w <= prog.window_count; ++w) {
-    if (placed[size_t(w)]) continue;
-    uint8_t* wr = window_record(w);
-    wr[WN_LENGTH] = 0;
-    wr[WN_PAGE] = 0;
-  }
+  PROGRAM_SECTIONS_T sec = program_sections();
+  place_program_windows(sec, terminal.fill_char);
 }
 
 void free_program() {

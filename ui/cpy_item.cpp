@@ -39,29 +39,46 @@ void copy_item(const MENU_ITEM_T* from, bool from_entry, MENU_ITEM_T* to, bool t
 
 }  // namespace
 
-void copy_items(MENU_OBJECT_T* src, int from, MENU_OBJECT_T* dst, int to, int count) {
-  if (count <= 0 || from < 0 || to < 0) return;
+ITEM_SNAPSHOT_T take_item_snapshot(MENU_OBJECT_T* src, int from, int count) {
+  ITEM_SNAPSHOT_T s;
+  if (count <= 0 || from < 0) return s;
   int available = src->item_count - from;
-  if (available <= 0) return;
+  if (available <= 0) return s;
   if (count > available) count = available;  // past the source's end the copy stops
-  MENU_ITEM_T** taken = nullptr;
-  if (!mem_alloc(&taken, size_t(count) * sizeof(MENU_ITEM_T*))) return;
-  for (int k = 0; k < count; ++k) taken[k] = nth_item_quiet(src, from + k);
-  bool from_entry = item_record_size(&src->base) == sizeof(ENTRY_ITEM_T);
+  if (!mem_alloc(&s.items, size_t(count) * sizeof(MENU_ITEM_T*))) return s;
+  s.count = count;
+  s.entry = item_record_size(&src->base) == sizeof(ENTRY_ITEM_T);
+  MENU_ITEM_T* item = nth_item_quiet(src, from);
+  for (int k = 0; k < count; ++k, item = item->next) s.items[k] = item;
+  return s;
+}
+
+void copy_item_snapshot(const ITEM_SNAPSHOT_T& s, MENU_OBJECT_T* dst, int to) {
+  if (to < 0) return;
   bool to_entry = item_record_size(&dst->base) == sizeof(ENTRY_ITEM_T);
   int id = dst->base.id;
-  for (int k = 0; k < count; ++k) {
+  for (int k = 0; k < s.count; ++k) {
     MENU_ITEM_T* target = nth_item_quiet(dst, to + k);
     while (!target && is_list(dst) && dst->item_count <= to + k) {
       int had = dst->item_count;
       send_message(&dst->base, 57, mv_int(0), mv_text(""));
-      if (live_object(id) != &dst->base || dst->item_count == had) break;
+      if (live_object(id) != &dst->base || dst->item_count == had) return;
       target = nth_item_quiet(dst, to + k);
     }
-    if (!target) break;  // a menu too short, or a list that could not grow
-    if (target != taken[k]) copy_item(taken[k], from_entry, target, to_entry);
+    if (!target) return;  // a menu too short, or a list that could not grow
+    if (target != s.items[k]) copy_item(s.items[k], s.entry, target, to_entry);
   }
-  mem_free(&taken);
+}
+
+void release_item_snapshot(ITEM_SNAPSHOT_T* s) {
+  mem_free(&s->items);
+  *s = ITEM_SNAPSHOT_T{};
+}
+
+void copy_items(MENU_OBJECT_T* src, int from, MENU_OBJECT_T* dst, int to, int count) {
+  ITEM_SNAPSHOT_T s = take_item_snapshot(src, from, count);
+  copy_item_snapshot(s, dst, to);
+  release_item_snapshot(&s);
 }
 
 }  // namespace qx

@@ -19,10 +19,10 @@ MsgValue DESK_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue HELP_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 
 // The handlers of the menus, lists, messages, edit windows, scroll bars, arrays, broadcast
-// objects, entry forms, the trace, the clipboard and console windows. Until their own modules
-// answer more, each answers 337 with its record size (76 menus, lists and entry forms; 44 edit
-// windows; 48 scroll bars; 46 arrays; 40 the others) and passes every other message to the
-// default handler.
+// objects, entry forms, the trace, the clipboard and console windows. Each answers 337 with
+// its record size (76 menus, lists and entry forms; 44 edit windows; 48 scroll bars; 46
+// arrays; 40 the others); LIST passes what it does not answer to MENU, the
+// entry forms to MENU or LIST by their kind, the others to the default handler.
 MsgValue MENU_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue MESSAGE_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue LIST_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);

@@ -2,6 +2,7 @@
 // and the showing and hiding of an object's image in a shared text window.
 #include "ui/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/bytes.h"
@@ -34,8 +35,10 @@ uint8_t* page_of(int image) {
 }
 
 int first_window(const uint8_t* pg) { return get_le16(pg + FIRST_WINDOW); }
+// The page's windows that the window table holds.
 int page_window_count(const uint8_t* pg) {
   int first = get_le16(pg + FIRST_WINDOW), last = get_le16(pg + LAST_WINDOW);
+  last = std::min(last, ui_pages.window_count());
   return last >= first && first > 0 ? last - first + 1 : 0;
 }
 

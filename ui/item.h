@@ -167,6 +167,20 @@ void release_items(OBJECT_T* object);
 // destination's own; its old text and owned value are released.
 void copy_items(MENU_OBJECT_T* source, int from, MENU_OBJECT_T* destination, int to, int count);
 
+// The source items of a copy, taken before the destination changes (so that a list can copy
+// its own items while it grows).
+struct ITEM_SNAPSHOT_T {
+  MENU_ITEM_T** items = nullptr;
+  int count = 0;
+  bool entry = false;  // the items are entry items
+};
+// Items from..from+count-1 of the source (fewer when the source ends first); an empty
+// snapshot when memory is short (error 10).
+ITEM_SNAPSHOT_T take_item_snapshot(MENU_OBJECT_T* source, int from, int count);
+// copy_items from a snapshot.
+void copy_item_snapshot(const ITEM_SNAPSHOT_T& items, MENU_OBJECT_T* destination, int to);
+void release_item_snapshot(ITEM_SNAPSHOT_T* items);
+
 // Releases an owned old value and stores the new one: a text value given as owned is copied
 // into a block the item owns; any other value is stored as it is and not owned. The value is
 // marked resolved.

@@ -8,6 +8,7 @@
 #include "ui/image.h"
 #include "ui/item.h"
 #include "ui/keepwin.h"
+#include "ui/scroll.h"
 #include "ui/palette.h"
 #include "ui/ui_send.h"
 #include "ui/wintext.h"
@@ -34,22 +35,16 @@ void show_item(MENU_OBJECT_T* m, int n, const MENU_ITEM_T* item, int palette) {
                       entry_item_of(m, item));
 }
 
-// The list's scroll bar, when it still is a live object.
-OBJECT_T* live_scroll_bar(MENU_OBJECT_T* m) {
-  OBJECT_T* bar = m->scroll_bar;
-  return bar && live_object(bar->id) == bar ? bar : nullptr;
-}
+}  // namespace
 
 void tell_scroll_bar(MENU_OBJECT_T* m) {
-  OBJECT_T* bar = live_scroll_bar(m);
+  OBJECT_T* bar = owner_scroll_bar(&m->base);
   if (!bar) return;
   int top = std::max(top_index(m), 0);
   int before = top > 0, after = top + page_size(m) < m->item_count;
-  if (mv_long(send_message(bar, 208, mv_int(before), mv_int(after))) && live_scroll_bar(m) == bar)
+  if (mv_long(send_message(bar, 208, mv_int(before), mv_int(after))) && owner_scroll_bar(&m->base) == bar)
     send_message(bar, 49, mv_int(0), mv_int(0));
 }
-
-}  // namespace
 
 int page_size(MENU_OBJECT_T* m) {
   if (is_list(m)) return m->visible_rows * std::max<int>(m->visible_columns, m->items_per_row);

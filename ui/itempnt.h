@@ -12,6 +12,9 @@ struct MENU_ITEM_T;
 // a list then tells its scroll bar what lies before and after the page (208) and repaints it
 // when the bar answers non-zero. Answers the current position.
 int paint_items(MENU_OBJECT_T* menu);
+// A list's scroll bar told what lies before and after the page (208), and repainted when
+// that changed.
+void tell_scroll_bar(MENU_OBJECT_T* menu);
 // Repaints one item when it lies on the visible page (414 with its index to a self-painting
 // object).
 void paint_item(MENU_OBJECT_T* menu, MENU_ITEM_T* item);

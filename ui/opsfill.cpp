@@ -1,8 +1,10 @@
 // The operation tables of ui/uiops.h filled with the modules that own the operations: screen
-// images and the display stack, object geometry, and the case rule of item searches.
+// images and the display stack, object geometry, the case rule of item searches and the
+// scroll bars' settings.
 #include "ui/dispstk.h"
 #include "ui/image.h"
 #include "ui/objgeom.h"
+#include "ui/scroll.h"
 #include "ui/uiops.h"
 #include "ui/wildcard.h"
 
@@ -29,6 +31,7 @@ void install_image_ops() {
   image_ops.set_item_grid = set_item_grid;
   item_ops.set_wildcard_case = set_wildcard_case;
   item_ops.wildcard_case = wildcard_case;
+  install_scroll_ops();
 }
 
 }  // namespace qx

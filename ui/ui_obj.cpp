@@ -10,6 +10,7 @@
 #include "ui/children.h"
 #include "ui/destroy.h"
 #include "ui/item.h"
+#include "ui/scroll.h"
 #include "ui/object.h"
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
@@ -26,7 +27,7 @@ namespace {
 // The record each kind needs: the kinds whose records append fields put their sizes here.
 const size_t kind_record_bytes[KIND_ARRAY + 1] = {
     sizeof(OBJECT_T), sizeof(MENU_OBJECT_T), sizeof(MENU_OBJECT_T),
-    sizeof(OBJECT_T), sizeof(OBJECT_T), sizeof(OBJECT_T),
+    sizeof(OBJECT_T), sizeof(SCROLL_OBJECT_T), sizeof(OBJECT_T),
 };
 
 // The lowest free id (id 2 stays the DESKTOP's), growing the list as needed; -1 when the

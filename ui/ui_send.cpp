@@ -98,7 +98,10 @@ MsgValue handler_with_list(OBJECT_T* o, CLASS_HANDLER h, int t, MsgValue p1, Msg
   if (d & DESC_PACKED) h1 = mv_int(int32_t((uint32_t(mv_long(a[0])) & 0xFFFF) |
                                            (uint32_t(mv_long(a[2])) << 16)));
   if (!(d & DESC_CURRENT_KEPT)) *ui_hooks.current_object = o->id;
+  int32_t outer_list = dispatch.handler_list;
+  dispatch.handler_list = list;
   MsgValue result = h(o, t, h1, h2);
+  dispatch.handler_list = outer_list;
   *acc.integer = mv_long(result);
   int rn = desc_result_arg(d);
   if (rn && ui_hooks.arg_list_count(list) > rn)
@@ -235,7 +238,10 @@ MsgValue send_message(OBJECT_T* object, int message, MsgValue p1, MsgValue p2) {
     sets_list_mode = true;
   } else {  // D
     *ui_hooks.current_object = o->id;
+    int32_t outer_list = dispatch.handler_list;
+    dispatch.handler_list = -1;
     result = h(o, t, p1, p2);
+    dispatch.handler_list = outer_list;
     int d = message_descriptor(m);
     if (d >= 0) result = typed_result(result, desc_result_type(d));
   }

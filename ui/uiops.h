@@ -104,8 +104,8 @@ extern BROADCAST_OPS_T broadcast_ops;
 // entries that answer 0 and change nothing (install_image_ops fills those at start-up).
 void ui_ops_defaults();
 
-// Fills the image, display-stack, geometry and item entries with their modules' operations
-// (the object system's start-up).
+// Fills the image, display-stack, geometry, item and scroll-bar entries with their modules'
+// operations (the object system's start-up).
 void install_image_ops();
 
 }  // namespace qx

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "lib/bytes.h"
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 #include "ui/image.h"
@@ -72,32 +71,24 @@ struct DEFINITION_T {
 // The window of the base page directly below window k in the same column (the nearest row
 // under it), 0 when there is none.
 int window_below(int page, int k) {
-  const uint8_t* pg = ui_pages.page_record(page);
-  int first = get_le16(pg + pagerec::FIRST_WINDOW), last = get_le16(pg + pagerec::LAST_WINDOW);
-  const uint8_t* from = ui_pages.window_record(first + k - 1);
+  const uint8_t* from = image_window_record(page, k);
   if (!from) return 0;
-  int best = 0, best_row = 256;
-  for (int w = first; w <= last; ++w) {
-    const uint8_t* r = ui_pages.window_record(w);
+  int best = 0, best_row = 256, count = image_window_count(page);
+  for (int n = 1; n <= count; ++n) {
+    const uint8_t* r = image_window_record(page, n);
     if (!r || r[winrec::COLUMN] != from[winrec::COLUMN]) continue;
     if (r[winrec::ROW] > from[winrec::ROW] && r[winrec::ROW] < best_row) {
-      best = w - first + 1;
+      best = n;
       best_row = r[winrec::ROW];
     }
   }
   return best;
 }
 
-int page_windows(int page) {
-  const uint8_t* pg = ui_pages.page_record(page);
-  int first = get_le16(pg + pagerec::FIRST_WINDOW), last = get_le16(pg + pagerec::LAST_WINDOW);
-  return last >= first ? last - first + 1 : 0;
-}
-
 // A run of `count` windows of the base page from k.
 void put_run(DEFINITION_T& d, int page, int k, int count) {
   for (int i = 0; i < count && !d.failed; ++i) {
-    if (k + i > page_windows(page)) d.fail();
+    if (k + i > image_window_count(page)) d.fail();
     else d.put(k + i);
   }
 }

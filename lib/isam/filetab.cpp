@@ -67,6 +67,14 @@ int read_filelist_entry(int n) {
   return 0;
 }
 
+int read_filelist_bytes(int n, uint8_t* entry) {
+  std::memset(entry, 0, FILELIST_ENTRY_SIZE);
+  if (n < 1 || n > MAX_FILES || !filelist_open()) return 1;
+  int status = 255;
+  size_t got = dbfile_read_at(&filelist, entry, FILELIST_ENTRY_SIZE, uint32_t(n) * FILELIST_ENTRY_SIZE, &status);
+  return status == 0 && got == FILELIST_ENTRY_SIZE ? 0 : 1;
+}
+
 int read_filelist_name(int n, char* root, char* logical) {
   if (read_filelist_entry(n)) return 1;
   const uint8_t* entry = isam_keyp();

@@ -48,6 +48,11 @@ int read_filelist_record(int n, uint8_t* out);
 // root name is empty or a name lacks its zero byte within its field. Returns 1 on failure.
 int read_filelist_entry(int n);
 
+// The 128 bytes of entry n (1..255) of filelist.cfg, as they stand, into `entry`. 0 when
+// the whole entry was read; 1 past the end of the list (or when it cannot be read), with no
+// error set: the file choosers stop there.
+int read_filelist_bytes(int n, uint8_t* entry);
+
 // read_filelist_entry, then the root and logical names out of the key buffer into `root`
 // (41 bytes) and `logical` (54 bytes). Returns 1 with error 75 on failure.
 int read_filelist_name(int n, char* root, char* logical);

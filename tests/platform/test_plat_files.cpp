@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/envtab.h"
 #include "platform/files.h"
+#include "platform/progexec.h"
 #include "platform/plat.h"
 #include "tests/support/tempdir.h"
 
@@ -247,3 +249,81 @@ TEST(PlatFiles, ANewFileTakesTheModeOfTheOneItReplaces) {
   f.close(h);
 }
 }  // namespace
+
+// Deny-write sharing between two programs: refused while another has the file open for
+// writing; while held, the other's write opens read only and its deny-write open is refused.
+TEST(PlatFiles, DenyWriteBetweenPrograms) {
+  TempDir t;
+  t.write("S.DAT", std::string(64, 's'));
+  const std::string name = t.file("S.DAT");
+  const FILE_OPS_T& f = file_ops();
+  int writer = f.open(name.c_str(), OPEN_READ_WRITE, nullptr);
+  ASSERT_GE(writer, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    f.close(writer);  // the parent's description stays open (and marked) in the parent
+    int rc = f.open(name.c_str(), OPEN_READ_WRITE | OPEN_DENY_WRITE, nullptr);
+    _exit(rc == -EACCES ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "deny-write was not refused";
+  f.close(writer);
+
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  child = fork();
+  if (child == 0) {
+    int rc = f.open(name.c_str(), OPEN_READ_WRITE | OPEN_DENY_WRITE, nullptr);
+    char c = rc >= 0 ? 'y' : 'n';
+    if (write(to_parent[1], &c, 1) != 1 || read(to_child[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  int read_only = 0;
+  int h = f.open(name.c_str(), OPEN_READ_WRITE, &read_only);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read_only, 1);
+  EXPECT_LT(f.write_at(h, "x", 1, 0), 0);
+  f.close(h);
+  EXPECT_EQ(f.open(name.c_str(), OPEN_READ_WRITE | OPEN_DENY_WRITE, nullptr), -EACCES);
+  ASSERT_EQ(write(to_child[1], "x", 1), 1);
+  waitpid(child, &status, 0);
+  // Once the holder has gone, writing is possible again.
+  h = f.open(name.c_str(), OPEN_READ_WRITE | OPEN_TRUNCATE, &read_only);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(read_only, 0);
+  EXPECT_EQ(f.size(h), 0);
+  f.close(h);
+  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
+}
+
+// The system's own programs are found beside the running executable, then along the absolute
+// directories of PATH, never in the current directory.
+TEST(PlatFiles, SystemProgramsNeverComeFromTheCurrentDirectory) {
+  TempDir cwd, bin;
+  auto make_program = [](const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  };
+  make_program(cwd.file("qxtestprog"));
+  make_program(bin.file("qxtestprog"));
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+  FakeEnvironment env;
+  env.set("PATH", ":.:relative:" + bin.path());
+  env.install();
+  std::string found;
+  EXPECT_EQ(find_system_program("qxtestprog", &found), 0);
+  EXPECT_EQ(found, bin.path() + "/qxtestprog");
+  env.set("PATH", ".:");
+  EXPECT_EQ(find_system_program("qxtestprog", &found), -ENOENT);
+  EXPECT_EQ(find_system_program("dir/qxtestprog", &found), -EINVAL);
+  env.uninstall();
+  ASSERT_EQ(chdir(here), 0);
+}

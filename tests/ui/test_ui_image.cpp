@@ -210,6 +210,10 @@ TEST_F(ImageStack, WindowColoursOptionsAndPlaces) {
   window_position(p, 1, &row, &col);
   EXPECT_EQ(row, 2);
   EXPECT_EQ(col, 7);
+  // A page whose window range runs past the window table holds only the windows there are.
+  uint8_t* pg = fake_pages.page_record(p);
+  pg[pagerec::LAST_WINDOW] = 0x60, pg[pagerec::LAST_WINDOW + 1] = 0xEA;
+  EXPECT_EQ(image_window_count(p), 1);
   OBJECT_T* o = make_image_object("O", 2, p);
   int column = 0;
   EXPECT_EQ(image_window_at(o, 2, 9, &column), 1);

@@ -8,6 +8,8 @@
 //   find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE...   the record found, else exit 1
 //   delete N RECNUM            deletes that record with its keys
 //   header N                   the header counters
+//   counters N HIGHEST DELETED INUSE   writes these counters into the header's dynamic part
+//                              (test fixtures of damaged counts)
 //   verify N                   every index against the records; exit 0 only when they agree
 //   lock-all N --hold SECONDS  holds the lock-all lock of file N
 //   empty N                    empties file N in place
@@ -31,6 +33,7 @@
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/isam/create.h"
+#include "lib/isam/dbhdr.h"
 #include "lib/isam/dbmsdev.h"
 #include "lib/isam/empty.h"
 #include "lib/isam/fcb.h"
@@ -62,7 +65,8 @@ int usage() {
                "usage: qxdbtool create N FILE.DEF | load N FILE.CSV [--progress]\n"
                "       | dump N [--index I] [--recnum]\n"
                "       | find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE... | delete N RECNUM\n"
-               "       | header N | verify N | lock-all N --hold SECONDS | empty N\n");
+               "       | header N | counters N HIGHEST DELETED INUSE | verify N\n"
+               "       | lock-all N --hold SECONDS | empty N\n");
   return 2;
 }
 
@@ -430,6 +434,17 @@ int cmd_header(int n) {
   return 0;
 }
 
+int cmd_counters(int n, long highest, long deleted, long in_use) {
+  if (db_open_no_index(n) != 0) return report_error();
+  FCB_T* f = open_file_block(n);
+  fcb_set_u32(f, H_HIGHEST, uint32_t(highest));
+  fcb_set_u32(f, H_DELETED_HEAD, uint32_t(deleted));
+  fcb_set_u32(f, H_IN_USE, uint32_t(in_use));
+  if (write_dynamic_header(f)) return report_error();
+  std::printf("counters written\n");
+  return 0;
+}
+
 // Records of any file through the engine's own read, for the verifier.
 bool engine_record_reader(FCB_T* f, int32_t recno, uint8_t* buffer, bool* live, std::string* problem) {
   fcb_set_current_record(f, recno);
@@ -512,6 +527,12 @@ int run(int argc, char** argv) {
     long r;
     if (!parse_int(rest[0].c_str(), &r)) return usage();
     return cmd_delete(file, r);
+  }
+  if (cmd == "counters" && rest.size() == 3) {
+    long v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!parse_int(rest[size_t(i)].c_str(), &v[i]) || v[i] < 0 || v[i] > 0xFFFFFF) return usage();
+    return cmd_counters(file, v[0], v[1], v[2]);
   }
   if (cmd == "lock-all" && rest.size() == 2 && rest[0] == "--hold") {
     long s;
