@@ -131,7 +131,7 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
   EXPECT_EQ(listing(share()),
             std::set<std::string>({"demo", "termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT",
                                    "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX"}));
-  std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX"};
+  std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX", "DSDEMO.VRX"};
   const struct { const char* root; int indexes; } files[] = {
       {"CUSTOMER", 3}, {"ORDERS", 3}, {"ORDLINE", 1}};
   for (const auto& f : files) {
