@@ -8,13 +8,16 @@
 #include "lib/memalloc.h"
 #include "runtime/argstack.h"
 #include "runtime/convert.h"
+#include "runtime/entry.h"
 #include "runtime/errtrap.h"
 #include "runtime/formdp.h"
 #include "runtime/interp.h"
 #include "runtime/methcall.h"
+#include "runtime/operand.h"
 #include "runtime/rthooks.h"
 #include "runtime/runsym.h"
 #include "ui/defmsg.h"
+#include "ui/entry.h"
 #include "ui/keyread.h"
 #include "ui/object.h"
 #include "ui/pagehook.h"
@@ -33,7 +36,16 @@ constexpr int IV_CURRENT_WINDOW = 7, IV_PAGE_SHOWN = 9, IV_EDIT_COLUMN = 82;
 // ---- the interpreter in the object system's hooks ----
 
 int max_length() { return max_string_length; }
-void list_load(int offset, int b, int type) { arg_list_load(uint32_t(offset), b, type); }
+// A negative type loads the argument in its own type.
+void list_load(int offset, int b, int type) {
+  if (type >= 0) {
+    arg_list_load(uint32_t(offset), b, type);
+    return;
+  }
+  uint8_t d[OPERAND_SIZE];
+  std::memcpy(d, arg_list_operand(uint32_t(offset), b), sizeof d);
+  load_operand(d);
+}
 void list_store(int offset, int b, int type) { arg_list_store(uint32_t(offset), b, type); }
 int list_count(int offset) { return arg_list_count(uint32_t(offset)); }
 int list_type(int offset, int b) {
@@ -239,6 +251,42 @@ void fill_runtime_hooks() {
   h.restore_ui_state = give_back_ui_state;
 }
 
+// ---- what the entry forms ask of the interpreter ----
+
+int list_field(int list, int b, int* file, int* field) {
+  const uint8_t* shared = arg_list_operand(uint32_t(list), b);
+  if (!shared) return 0;
+  uint8_t d[OPERAND_SIZE];
+  std::memcpy(d, shared, sizeof d);
+  DECODED_OPERAND_T kept = decoded;
+  decode_operand(d);
+  bool is_field = !decoded.failed && (decoded.storage_class == SC_FIELD_TEXT ||
+                                      decoded.storage_class == SC_FIELD_NUMBER);
+  if (is_field) {
+    *file = decoded.file;
+    *field = decoded.field;
+  }
+  decoded = kept;
+  return is_field ? 1 : 0;
+}
+
+int check_window_text(int window, const char* text) {
+  DECODED_OPERAND_T kept = decoded;
+  decoded.value = window;
+  int invalid = store_window_text_checked(text);
+  decoded = kept;
+  return invalid;
+}
+
+void set_entry_indicator(int n, int on) {
+  if (n >= 0 && n < INDICATORS) indicator[n] = on ? 1 : 0;
+}
+int32_t entry_variable(int n) { return n >= 0 && n < INT_VARIABLES ? intvar[n] : 0; }
+
+void fill_entry_hooks() {
+  entry_hooks = {list_field, check_window_text, set_entry_indicator, entry_variable};
+}
+
 }  // namespace
 
 void refresh_accumulator_hooks() { ui_hooks.acc.valstr = valstr; }
@@ -247,6 +295,7 @@ void install_object_system_hooks() {
   fill_ui_hooks();
   fill_page_hooks();
   fill_runtime_hooks();
+  fill_entry_hooks();
   edit_key_reader = get_key_event;
 }
 

@@ -4,6 +4,7 @@
 
 #include "lib/memalloc.h"
 #include "lib/textwin.h"
+#include "ui/bcast.h"
 #include "ui/children.h"
 #include "ui/defmsg.h"
 #include "ui/item.h"
@@ -129,13 +130,7 @@ void release_object_record(OBJECT_T* o) {
 }
 
 void destroy_descendants(OBJECT_T* o) {
-  for (int s = 1; o->children && s <= o->children->highest; ++s) {
-    int id = o->children->entries()[s - 1].id;
-    OBJECT_T* child = id > 0 ? live_object(id) : nullptr;
-    if (!child || child->parent != o) continue;
-    destroy_descendants(child);
-    if (live_object(id) == child) send_message(child, 204, mv_int(1), mv_int(0));
-  }
+  broadcast_to_children(o, 204, mv_int(1), mv_int(0), BC_RECURSE_BEFORE);
 }
 
 const DEF_ROW_T destroy_rows[] = {

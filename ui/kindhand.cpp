@@ -1,6 +1,6 @@
 // The handlers of the classes whose behaviour their own modules give: until those answer
 // more, each answers message 337 with its record size and passes every other message to the
-// default handler (the entry forms to their menu or list).
+// default handler.
 #include "ui/handlers.h"
 #include "ui/object.h"
 
@@ -15,18 +15,9 @@ MsgValue sized(int size, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
 
 }  // namespace
 
-// The entry forms' messages go to the menu (kind 1) or list (kind 2) they are built on until
-// the forms answer their own.
-MsgValue ENTRY_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  const CLASS_T* c = class_record(o->cls);
-  if (c && class_kind(*c) == KIND_LIST) return LIST_HANDLER(o, m, a1, a2);
-  return MENU_HANDLER(o, m, a1, a2);
-}
 MsgValue WORD_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
 MsgValue TRACE_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
 MsgValue CLIP_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(44, o, m, a1, a2); }
-MsgValue ATOM_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(46, o, m, a1, a2); }
 MsgValue VCON_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
-MsgValue BROADCAST_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return sized(40, o, m, a1, a2); }
 
 }  // namespace qx

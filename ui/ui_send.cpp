@@ -86,7 +86,10 @@ MsgValue handler_with_list(OBJECT_T* o, CLASS_HANDLER h, int t, MsgValue p1, Msg
   const UI_ACCUMULATOR_T& acc = ui_hooks.acc;
   if (t < 0 || t > LAST_BUILTIN_MESSAGE) {
     *ui_hooks.current_object = o->id;
+    int32_t outer_list = dispatch.handler_list;
+    dispatch.handler_list = mv_long(p1);
     MsgValue result = h(o, t, p1, p2);
+    dispatch.handler_list = outer_list;
     *acc.integer = mv_long(result);
     return result;
   }
