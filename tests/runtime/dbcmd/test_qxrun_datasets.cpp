@@ -273,3 +273,38 @@ TEST(QxrunDatasets, LinksCountersAndDestroyedObjects) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// The demo program in a terminal: customer 1002 found shows its first order and that order's
+// first line as the dump lists them; deleting the customer takes its order and the order's
+// lines with it, and the three files verify.
+TEST(QxrunDatasets, DemoFindsAndDeletes) {
+  DbInstallation inst;
+  inst.copy_demo_file("DSDEMO.VRX");
+  PtyProgram pty;
+  ASSERT_TRUE(inst.start_in(pty, {"DSDEMO"}));
+  ASSERT_TRUE(pty.wait_for_text("Command", 10000)) << pty.screen_text();
+  pty.send("f\r");
+  pty.settle(100);
+  pty.send("1002\r");
+  for (const char* shown : {"Bruno Wagner", "5004", "Coat hook"})
+    EXPECT_TRUE(pty.wait_for_text(shown, 10000)) << shown << "\n" << pty.screen_text();
+  std::string orders = inst.tool({"dump", "2"}).out, lines = inst.tool({"dump", "3"}).out;
+  EXPECT_NE(orders.find("\n5004,1002,"), std::string::npos);
+  EXPECT_NE(lines.find("\n5004,1,Coat hook,"), std::string::npos);
+  pty.send("d\r");
+  pty.settle(300);
+  pty.send("q\r");
+  EXPECT_EQ(pty.wait_exit(), 223) << pty.screen_text();
+  orders = inst.tool({"dump", "2"}).out;
+  lines = inst.tool({"dump", "3"}).out;
+  EXPECT_EQ(inst.tool({"dump", "1"}).out.find("\n1002,"), std::string::npos);
+  EXPECT_EQ(orders.find(",1002,"), std::string::npos) << orders;
+  EXPECT_EQ(lines.find("\n5004,"), std::string::npos) << lines;
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(inst.tool({"verify", std::to_string(n)}).code, 0) << n;
+}
+
+}  // namespace
+}  // namespace qx::test
