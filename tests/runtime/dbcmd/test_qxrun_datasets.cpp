@@ -34,6 +34,7 @@ std::string method(int message, const std::string& cls, const std::string& body,
 //   %295 428s to the order data set, %296 the line data set's answer to 353
 //   %297 429s to the order data set, %340 356s to the customer data set
 //   %310/%311, %320/%321, %330/%331: 454s to the form / order list / line list, last reason
+//   %312, %322, %332: the value of the count of all 454s (%360) at the last 454 of each
 std::string tree_prologue() {
   std::string p =
       "move 1, %290\nmove 1, %291\nmove 1, %292\n"
@@ -43,13 +44,14 @@ std::string tree_prologue() {
       "obj.class %202, [2, 0, 0, \"DATA_SET_HANDLER\"]\nobj.classmsg %202\n"
       "obj.class %210, [2, 0, 0]\nobj.class %211, [2, 0, 0]\nobj.class %212, [2, 0, 0]\n";
   p += method(422, "%200", "", "%290") + method(422, "%201", "", "%291") +
-       method(422, "%202", "", "%292") + method(356, "%200", "inc %340, 1\n") +
-       method(428, "%201", "inc %295, 1\n") + method(429, "%201", "inc %297, 1\n") +
+       method(422, "%202", "", "%292") + method(356, "%200", "inc %340, 9999\n") +
+       method(428, "%201", "inc %295, 9999\n") + method(429, "%201", "inc %297, 9999\n") +
        method(360, "%202", "", "%293") + method(426, "%202", "move slot.i(-2), %294\n") +
        method(353, "%202", "", "%296");
-  p += method(454, "%210", "inc %310, 1\nmove slot.i(-2), %311\n") +
-       method(454, "%211", "inc %320, 1\nmove slot.i(-2), %321\n") +
-       method(454, "%212", "inc %330, 1\nmove slot.i(-2), %331\n");
+  for (int k : {1, 2, 3})
+    p += method(454, "%21" + std::to_string(k - 1),
+                "inc %3" + std::to_string(k) + "0, 9999\nmove slot.i(-2), %3" + std::to_string(k) +
+                    "1\ninc %360, 9999\nmove %360, %3" + std::to_string(k) + "2\n");
   p += "obj.create [\".CUST\", %200, 0, 0, 0]\n"
        "obj.create [\".ORD\", %201, 0, 0, 0]\n"
        "obj.create [\".LINE\", %202, 0, 0, 0]\n"
@@ -131,6 +133,8 @@ TEST(QxrunDatasets, FindsAndClearsPropagate) {
   // Attaching finds the first customer, its first order and that order's first line.
   p.step(ATTACH, with("%320", "%330"));
   p.step(find_customer(1006), with("%321", "%331"));
+  // The order of the notifications: the active list's, newest first.
+  p.step("move 0, %360\n" + find_customer(1003), with("%332", "%322") + "move %312, " + R_NUM + "\n");
   p.step(find_customer(1012), with("%320", "%321"));             // no orders: cleared
   // 224 afterwards: the orders among the files cleared, the customer among those found.
   p.step("cmd 224 2, 0\n");
@@ -165,6 +169,7 @@ TEST(QxrunDatasets, FindsAndClearsPropagate) {
   check_rows(inst.results(), {
       {.what = "attached", .ind = 0, .err = 0, .num = 1001, .num2 = 5028, .num3 = 5028},
       {.what = "1006", .ind = 0, .err = 0, .num = 1006, .num2 = 5002, .num3 = 5002, .text = "2", .text2 = "2"},
+      {.what = "notified in order", .ind = 0, .err = 0, .num = 3, .text = "1", .text2 = "2"},
       {.what = "1012 has no orders", .ind = 0, .err = 0, .num = 1012, .num2 = 0, .num3 = 0},
       {.what = "224: orders cleared", .ind = 0, .err = 0},
       {.what = "224: orders not found", .ind = 1, .err = 0},
