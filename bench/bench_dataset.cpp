@@ -165,12 +165,14 @@ double sqlite_steps(long steps) {
     }
   }
   for (sqlite3_stmt* s : {ic, io, il}) sqlite3_finalize(s);
-  sqlite3_exec(db,
-               "COMMIT;"
-               "CREATE INDEX c1 ON customer(custno);"
-               "CREATE INDEX o2 ON orders(custno, rowid);"
-               "CREATE INDEX l1 ON ordline(ordno, lineno);",
-               nullptr, nullptr, nullptr);
+  // SQLite's indexes end with the rowid, as the engine's end with the record number.
+  if (sqlite3_exec(db,
+                   "COMMIT;"
+                   "CREATE INDEX c1 ON customer(custno);"
+                   "CREATE INDEX o2 ON orders(custno);"
+                   "CREATE INDEX l1 ON ordline(ordno, lineno);",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
+    return -1;
   sqlite3_stmt *next, *first_order, *first_line;
   bool ok = prepare(db, "SELECT * FROM customer WHERE custno > ? ORDER BY custno LIMIT 1", &next) &&
             prepare(db, "SELECT * FROM orders WHERE custno = ? ORDER BY custno, rowid LIMIT 1",
