@@ -19,6 +19,7 @@
 namespace qx {
 
 char DESKTOP_LABEL[] = "DESKTOP";
+void (*destroy_object_hook)(OBJECT_T* o) = nullptr;
 
 namespace {
 
@@ -65,6 +66,7 @@ MsgValue destroy(OBJECT_T* self, int, MsgValue a1, MsgValue) {
     set_activation_mode(self, 3);
     send_message(self, 119, mv_int(0), mv_int(0));
   }
+  if (destroy_object_hook) destroy_object_hook(self);
   release_properties(self);
   timers_forget_object(self);
   focus_ops.leave_ring(self);
