@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/bcdnum.h"
 #include "lib/dates.h"
 #include "lib/errstat.h"
 #include "lib/isam/filetab.h"
@@ -141,7 +142,7 @@ int write_definition_report(FILE_REF_T ref, const char* destination, int lines_p
   CHANNEL_T channel;
   channel_reset(&channel);
   open_channel(&channel, destination, CHANNEL_OUTPUT);
-  if (channel_status(&channel)) {
+  if (channel_status(&channel) || error_pending()) {
     close_channel(&channel);
     clear_error();
     set_error(32);
@@ -153,7 +154,7 @@ int write_definition_report(FILE_REF_T ref, const char* destination, int lines_p
   r.ref = ref;
   r.page_length = lines_per_page > 0 ? lines_per_page : 0;
   r.left = r.page_length;
-  uint8_t number[8] = {};
+  uint8_t number[NUMBER_SIZE] = {};
   int32_t second = 0, hundredths = 0;
   today(number, &r.hour, &r.minute, &second, &hundredths);
   char date[32];
