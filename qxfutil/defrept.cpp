@@ -181,7 +181,10 @@ int write_definition_report(FILE_REF_T ref, const char* destination, int lines_p
   if (r.page_length > 0) channel_write_text(&channel, "\f", 1);
   bool bad = channel_status(&channel) != 0;
   close_channel(&channel);
-  if (bad && !error_pending()) set_error(1);
+  if (bad) {
+    clear_error();
+    set_error(1);
+  }
   return error_pending() ? 1 : 0;
 }
 

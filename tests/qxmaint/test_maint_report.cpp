@@ -147,12 +147,12 @@ TEST_F(MaintReport, FdFileHasTheEngineLines) {
   EXPECT_EQ(lines_of(file("CUSTOMER.FD")), fd_file_lines(def, 5));
 }
 
-TEST_F(MaintReport, UnopenableDestinationIsError32) {
+TEST_F(MaintReport, WriteFailureIsError1) {
   make_files(sixteen_indexes());
   fake.put("LOCKED.DEF", "");
   fake.set_read_only("LOCKED.DEF", true);
   EXPECT_EQ(write_definition_report(file_ref(5), "LOCKED.DEF", 0), 1);
-  EXPECT_EQ(error_number(), 32);
+  EXPECT_EQ(error_number(), 1);
 }
 
 }  // namespace
