@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "lib/isam/filetab.h"
+#include "lib/getqx.h"
 #include "qxfutil/ddwork.h"
+#include "qxfutil/delfiles.h"
 #include "qxfutil/mtext.h"
 #include "tests/isam/isam_engine_test.h"
 #include "tests/isam/isam_fixture.h"
@@ -175,6 +177,49 @@ TEST_F(MaintModel, DeletingAFileAlongThePath) {
   fake.put("THERE.K16", "x");
   EXPECT_EQ(delete_file("THERE.K16"), 0);
   EXPECT_FALSE(fake.exists("THERE.K16"));
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+std::vector<std::pair<int, std::string>> deletion_lines;
+void keep_line(int text, const char* name) { deletion_lines.emplace_back(text, name); }
+
+// The files of an entry go: indexes 1..16, the header copy beside the .DAT only (another
+// directory's copy found first along the path stays), .FD, .TAG, .VLD and .DAT.
+TEST_F(MaintModel, DeletingAnEntrysFilesKeepsOtherDirectoriesCopies) {
+  build_search_path("OTHER;DATA");
+  FIX_HEADER_T h;
+  h.logical = "CUST";
+  h.compression = 2;
+  h.fields = laid_out({{1, 6, FT_A}, {1, 4, FT_A}});
+  for (int i = 0; i < 16; ++i) h.indexes.push_back({{1 + i % 2}, {}, false});
+  h.indexes[3].fields.clear();  // index 4 is not defined
+  ASSERT_TRUE(make_data_file("DATA/CUST", h));
+  h.indexes[3].fields = {1};
+  fake.put("DATA/CUST.HDR", "copy");
+  fake.put("OTHER/CUST.HDR", "another copy");
+  fake.put("DATA/CUST.TAG", "A\r\nB\r\n");
+  fake.put("DATA/CUST.FD", "#REPLACE");
+  fake.put("DATA/filelist.cfg", fixture_filelist({{3, "CUST", "Customers", "CUST"}}, 5));
+  ASSERT_EQ(allocate_tables(), 0);
+  deletion_lines.clear();
+  EXPECT_EQ(delete_definition_files(file_ref(3), keep_line), 0) << error_number();
+  EXPECT_FALSE(error_pending());
+  std::vector<std::pair<int, std::string>> want;
+  for (int i = 1; i <= 16; ++i)
+    if (i != 4) want.emplace_back(16443, "CUST.K" + std::to_string(i));
+  want.emplace_back(16443, "DATA/CUST.HDR");
+  for (const char* name : {"CUST.FD", "CUST.TAG", "CUST.VLD", "CUST.DAT"}) want.emplace_back(16443, name);
+  EXPECT_EQ(deletion_lines, want);
+  for (const char* gone : {"DATA/CUST.K16", "DATA/CUST.K1", "DATA/CUST.HDR", "DATA/CUST.DAT", "DATA/CUST.VLD",
+                           "DATA/CUST.TAG", "DATA/CUST.FD"})
+    EXPECT_FALSE(fake.exists(gone)) << gone;
+  EXPECT_TRUE(fake.exists("OTHER/CUST.HDR"));
+  build_search_path("");
 }
 
 }  // namespace
