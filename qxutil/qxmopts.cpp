@@ -36,7 +36,9 @@ int parse_maint_options(int argc, char** argv, std::string* message) {
     const char* arg = argv[i];
     maint_options.first_arg = maint_options.last_arg = i;
     bool ok = false;
-    if (is_option(arg, 'C') && !seen_c) {
+    if (is_option(arg, 'C') && seen_c && i + 1 < argc) {
+      maint_options.last_arg = i + 1;  // a second -C is named with its value
+    } else if (is_option(arg, 'C')) {
       seen_c = true;
       if (i + 1 < argc) {
         maint_options.last_arg = ++i;
