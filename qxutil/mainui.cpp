@@ -5,7 +5,10 @@
 #include "qxfutil/mtext.h"
 #include "qxutil/qxmaint.h"
 #include "qxutil/qxmopts.h"
+#include "qxutil/proplist.h"
+#include "qxutil/shellwin.h"
 #include "qxutil/uisubs.h"
+#include "ui/ui_class.h"
 #include "ui/evloop.h"
 #include "ui/ui_send.h"
 
@@ -33,10 +36,12 @@ void run_batch_conversion(int file) {
 }
 
 void run_maint_screens() {
+  property_misuse_hook = internal_error_box;
   find_maint_objects();
   for (MAINT_OBJECT o : {OBJ_EXITSTATUS, OBJ_PROMPTMESSAGE, OBJ_ERRORMESSAGETEXT, OBJ_STATUSTEXT,
                          OBJ_STATUSMESSAGETEXT})
     send(o, MSG_KEEP_TEXT);
+  create_class(find_maint_handler("REINDEXFILESSCROLL"), 5, 0, 0, 0);
   fill_text_slots();
   for (MAINT_OBJECT o : {OBJ_FILELISTSELECTCLIENT, OBJ_REINDEXCLIENT, OBJ_ABOUT, OBJ_ERRORMESSAGE,
                          OBJ_EXITSTATUS, OBJ_PROMPT, OBJ_RUNTIMEERROR, OBJ_STATUSMESSAGE})

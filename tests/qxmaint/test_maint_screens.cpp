@@ -86,3 +86,51 @@ TEST_F(MaintScreens, PropertyLists) {
 
 }  // namespace
 }  // namespace qx::test
+
+#include "qxutil/msgbox.h"
+#include "qxutil/shellwin.h"
+
+namespace qx::test {
+namespace {
+
+TEST(MaintBoxes, QuestionTextsChooseTheButtonGroup) {
+  const struct { const char* text; int child; } rows[] = {
+      {"0Go on?", 0}, {"9x", 9}, {"A..", 10}, {"B..", 11}, {"", 0}};
+  for (const auto& row : rows) EXPECT_EQ(question_child(row.text), row.child) << row.text;
+}
+
+TEST(MaintBoxes, PleaseWaitNests) {
+  EXPECT_EQ(please_wait_depth(), 0);
+  please_wait_show(16423);
+  please_wait_show(16423);
+  EXPECT_EQ(please_wait_depth(), 2);
+  please_wait_hide();
+  EXPECT_EQ(please_wait_depth(), 1);  // still shown
+  please_wait_hide();
+  please_wait_hide();                 // one hide too many changes nothing
+  EXPECT_EQ(please_wait_depth(), 0);
+}
+
+TEST(MaintPlacing, ObjectsStayOnTheScreen) {
+  const struct { int base_col, base_row, width, height, column, row, want_col, want_row; } rows[] = {
+      {0, 0, 20, 5, 70, 22, 60, 20}, {0, 0, 20, 5, -3, -1, 0, 0}, {10, 2, 20, 5, 55, 0, 50, 0},
+      {10, 2, 20, 5, -12, -4, -10, -2}, {0, 0, 80, 25, 5, 5, 0, 0}, {0, 0, 10, 3, 30, 10, 30, 10}};
+  for (const auto& r : rows) {
+    int column = r.column, row = r.row;
+    clamp_place(r.base_col, r.base_row, r.width, r.height, 79, 24, &column, &row);
+    EXPECT_EQ(column, r.want_col) << r.column;
+    EXPECT_EQ(row, r.want_row) << r.row;
+  }
+}
+
+TEST(MaintHandlers, TheTableNamesEveryHandler) {
+  int names = 0;
+  for (const MAINT_HANDLER_ENTRY_T* e = maint_handler_table; e->name; ++e) ++names;
+  EXPECT_EQ(names, 45);
+  EXPECT_EQ(find_maint_handler("MAIN"), MAIN);
+  EXPECT_EQ(find_maint_handler("DOUBLECLICKLIST"), DOUBLECLICKLIST);
+  EXPECT_EQ(find_maint_handler("NOSUCH"), NULL_HANDLER);
+}
+
+}  // namespace
+}  // namespace qx::test
