@@ -1,10 +1,15 @@
-// The shipped UI program's texts by number for the tests, read from its source: text i of the
-// p-th text page is number ((p - 1) << 12) | i.
+// The shipped UI program's texts by number for the tests, read from its source (text i of the
+// p-th text page is number ((p - 1) << 12) | i), and the fixture of the work-model tests: the
+// engine on in-memory files with those texts and the work tables freed afterwards.
 #pragma once
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+
+#include "qxfutil/ddwork.h"
+#include "qxfutil/mtext.h"
+#include "tests/isam/isam_engine_test.h"
 
 namespace qx::test {
 
@@ -46,5 +51,18 @@ inline const char* maint_source_text(int n) {
   auto it = t.find(n);
   return it == t.end() ? nullptr : it->second.c_str();
 }
+
+class MaintEngineTest : public EngineOnFakeFiles {
+ protected:
+  void SetUp() override {
+    EngineOnFakeFiles::SetUp();
+    set_maint_text_source(maint_source_text);
+    fill_text_slots();
+  }
+  void TearDown() override {
+    free_tables();
+    EngineOnFakeFiles::TearDown();
+  }
+};
 
 }  // namespace qx::test

@@ -17,17 +17,8 @@
 namespace qx::test {
 namespace {
 
-class MaintModel : public EngineOnFakeFiles {
+class MaintModel : public MaintEngineTest {
  protected:
-  void SetUp() override {
-    EngineOnFakeFiles::SetUp();
-    set_maint_text_source(maint_source_text);
-    fill_text_slots();
-  }
-  void TearDown() override {
-    free_tables();
-    EngineOnFakeFiles::TearDown();
-  }
   // A data file as entry n of a filelist.cfg that ends after entry `last`.
   void make_file(int n, const std::string& root, FIX_HEADER_T h, int last = 20) {
     h.fields = laid_out(h.fields);

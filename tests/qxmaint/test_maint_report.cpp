@@ -13,31 +13,13 @@
 #include "tests/isam/isam_engine_test.h"
 #include "tests/isam/isam_fixture.h"
 #include "tests/qxmaint/maint_texts.h"
+#include "tests/qxsort/support/sortrun.h"
 
 namespace qx::test {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  for (std::string l; std::getline(s, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
-
-class MaintReport : public EngineOnFakeFiles {
+class MaintReport : public MaintEngineTest {
  protected:
-  void SetUp() override {
-    EngineOnFakeFiles::SetUp();
-    set_maint_text_source(maint_source_text);
-    fill_text_slots();
-  }
-  void TearDown() override {
-    free_tables();
-    EngineOnFakeFiles::TearDown();
-  }
   // File 5 "CUSTOMER" with `fields` (the .TAG naming them F1, F2, ...), related file 2 "REGION".
   void make_files(const FIX_HEADER_T& customer) {
     FIX_HEADER_T region;
