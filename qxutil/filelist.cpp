@@ -110,7 +110,8 @@ void update_line(OBJECT_T* list, int n, const char* display) {
   } else {
     if (present) ask(list, MSG_DELETE, at);
     std::string text = list_line(n, display);
-    if (at < ask(list, MSG_COUNT)) ask_text(list, MSG_INSERT, at, text.c_str());
+    // 56 takes the place in its high word and the item's message in its low word.
+    if (at < ask(list, MSG_COUNT)) ask_text(list, MSG_INSERT, at << 16, text.c_str());
     else ask_text(list, MSG_APPEND, 0, text.c_str());
     ask(list, MSG_SET_TARGET, at, n);
   }
