@@ -3,25 +3,16 @@
 #include <cstring>
 
 #include "qxutil/filelist.h"
+#include "qxutil/menuwin.h"
 #include "qxutil/savedef.h"
 #include "qxutil/shellwin.h"
 #include "ui/ui_send.h"
 
 namespace qx {
 
-namespace {
-
-// The action bar, pull-down, button bar, modeless dialog and system menu keep the behaviour
-// of the classes they derive from until their own handlers are written.
-MsgValue DERIVED_ONLY(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  return send_to_parent_class(o, m, a1, a2);
-}
-
-}  // namespace
-
 const MAINT_HANDLER_ENTRY_T maint_handler_table[] = {
-    {"ACTIONBAR", DERIVED_ONLY},
-    {"BUTTONHANDLER", DERIVED_ONLY},
+    {"ACTIONBAR", ACTIONBAR},
+    {"BUTTONHANDLER", BUTTONHANDLER},
     {"CLEANUP", PENDING_SCREEN},
     {"CLEANUPACTIONBAR", PENDING_SCREEN},
     {"CLEANUPSELFILE", PENDING_SCREEN},
@@ -48,9 +39,9 @@ const MAINT_HANDLER_ENTRY_T maint_handler_table[] = {
     {"HELP_TEXT_HANDLER", HELP_HANDLER},
     {"MAIN", MAIN},
     {"MAINAREA", MAINAREA},
-    {"MODELESS_HANDLER", DERIVED_ONLY},
+    {"MODELESS_HANDLER", MODELESS_HANDLER},
     {"MOUSEFORWARD", MOUSEFORWARD},
-    {"PULLDOWN", DERIVED_ONLY},
+    {"PULLDOWN", PULLDOWN},
     {"REINDEX", PENDING_SCREEN},
     {"REINDEXCLIENT", PENDING_SCREEN},
     {"REINDEXFILES", PENDING_SCREEN},
@@ -62,7 +53,7 @@ const MAINT_HANDLER_ENTRY_T maint_handler_table[] = {
     {"SAVEDEFPROMPT", SAVEDEFPROMPT},
     {"SAVEDEFPROMPTDESTINATION", SAVEDEFPROMPTDESTINATION},
     {"SAVEDEFPROMPTPAGEINFO", SAVEDEFPROMPTPAGEINFO},
-    {"SYSTEMMENUPD", DERIVED_ONLY},
+    {"SYSTEMMENUPD", SYSTEMMENUPD},
     {"SYNCEDITOR", PENDING_SCREEN},
     {"TITLE", TITLE},
     {nullptr, NULL_HANDLER},
