@@ -63,3 +63,40 @@ TEST_F(MaintList, LayoutsAndLineUpdates) {
 
 }  // namespace
 }  // namespace qx::test
+
+#include "qxutil/menuwin.h"
+#include "qxutil/proplist.h"
+#include "ui/item.h"
+#include "ui/ui_class.h"
+
+namespace qx::test {
+namespace {
+
+// A button bar keeps the mask of shaded items in property 20 and a common state in property
+// 15: while the common state is set every item takes it; cleared, the mask comes back.
+TEST_F(MaintList, ButtonBarStates) {
+  int cls = create_class(BUTTONHANDLER, 3, 0, 0, 0);
+  ASSERT_GT(cls, 0);
+  OBJECT_T* bar = make("BAR", cls);
+  MENU_OBJECT_T* menu = menu_of(bar);
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 4; ++i) insert_item(menu, i, 1000 + i, "button");
+  auto states = [&] {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += char('0' + ask(bar, 36, i));
+    return s;
+  };
+  ask(bar, 1426, 1, 1);
+  ask(bar, 1426, 3, 1);
+  EXPECT_EQ(states(), "0101");
+  EXPECT_EQ(property_get(bar, 20), 0xA);
+  ask(bar, 1425, 1);  // everything shaded while the common state is on
+  EXPECT_EQ(states(), "1111");
+  ask(bar, 1426, 3, 0);  // the mask changes, the items keep the common state
+  EXPECT_EQ(states(), "1111");
+  ask(bar, 1425, 0);
+  EXPECT_EQ(states(), "0100");
+}
+
+}  // namespace
+}  // namespace qx::test
