@@ -3,15 +3,13 @@
 // current client, the placing of an object on the screen, and the tool's handler-name table.
 #pragma once
 #include "ui/handlers.h"
+#include "ui/util.h"
 
 namespace qx {
 
-struct MAINT_HANDLER_ENTRY_T {
-  const char* name;
-  CLASS_HANDLER handler;
-};
-// The 45 names of the UI program's classes and their handlers, ended by {null, NULL_HANDLER}.
-extern const MAINT_HANDLER_ENTRY_T maint_handler_table[];
+// The shared names of the tools, then the 45 names of QXMAINT's classes and their handlers,
+// ended by {null, NULL_HANDLER}.
+extern const UI_HANDLER_NAME_T maint_handler_table[];
 CLASS_HANDLER find_maint_handler(const char* name);
 
 MsgValue MAIN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
