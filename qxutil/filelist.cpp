@@ -301,7 +301,7 @@ void print_definitions() {
 MsgValue FILELIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case 117: {
-      MsgValue r = SCREEN_BASE(o, m, a1, a2);
+      MsgValue r = SCREEN_BASE(FILELIST, o, m, a1, a2);
       ask(mobj(OBJ_FILELISTMAINAREA), 117);
       ask(mobj(OBJ_FILELISTSELECTCLIENT), 117);
       return r;
@@ -312,7 +312,7 @@ MsgValue FILELIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       if (run_shell_command("", 24608)) error_box(20565);
       return answer(0);
     default:
-      return SCREEN_BASE(o, m, a1, a2);
+      return SCREEN_BASE(FILELIST, o, m, a1, a2);
   }
 }
 
@@ -332,7 +332,7 @@ MsgValue FILELISTMAINAREA(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(pd, 49);
     return answer(0);
   }
-  return MAINAREA_BASE(o, m, a1, a2);
+  return MAINAREA_BASE(FILELISTMAINAREA, o, m, a1, a2);
 }
 
 MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -427,7 +427,7 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
 
 MsgValue FILELISTSELECTCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (m == 1380) return answer(o->id);
-  return CLIENT(o, m, a1, a2);
+  return CLIENT_BASE(FILELISTSELECTCLIENT, o, m, a1, a2);
 }
 
 MsgValue FILELISTSTATUSLINE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -447,7 +447,7 @@ MsgValue FILELISTEDIT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       root = item_text(mobj(OBJ_FILELISTEDITROOTNAME), 0);
       return mv_text(root.c_str());
     }
-    default: return CLIENT(o, m, a1, a2);
+    default: return CLIENT_BASE(FILELISTEDIT, o, m, a1, a2);
   }
 }
 
@@ -623,7 +623,7 @@ MsgValue PENDING_SCREEN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     runtime_error_box(1);
     return answer(m == 1101 ? 0 : 1);
   }
-  return CLIENT(o, m, a1, a2);
+  return CLIENT_BASE(PENDING_SCREEN, o, m, a1, a2);
 }
 
 }  // namespace qx

@@ -292,11 +292,10 @@ MsgValue SYSTEMMENUPD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       opened_by_activation = o->id;
       return r;
     }
-    case 204: {
-      MsgValue r = ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
-      if (r.integer == 0 && o->property) property_remove(o, PROP_FLAGS);
-      return r;
-    }
+    case 204:
+      // The property goes first: the parent class frees the object.
+      if (o->property) property_remove(o, PROP_FLAGS);
+      return ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
     case 219: {
       MsgValue r = ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
       if (r.integer == 0) {

@@ -38,7 +38,7 @@ MsgValue SAVEDEFPROMPT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(mobj(OBJ_SAVEDEFPROMPTDESTINATION), 14, 1);
     ask(mobj(OBJ_SAVEDEFPROMPTDIRECTORY), 14, 0);
   }
-  return CLIENT(o, m, a1, a2);
+  return CLIENT_BASE(SAVEDEFPROMPT, o, m, a1, a2);
 }
 
 MsgValue SAVEDEFPROMPTDESTINATION(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {

@@ -161,7 +161,7 @@ MsgValue MAIN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   }
 }
 
-MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+MsgValue CLIENT_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case 101:
       broadcast_to_children(o, 101, 0, 1, 1);
@@ -169,17 +169,16 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case MSG_ACTIVATE: {
       MsgValue r = mv_int(0);
       if (ask(o, 1)) forward(o);
-      else r = ui_pass_to_parent(CLIENT, o, m, a1, a2);
+      else r = ui_pass_to_parent(self, o, m, a1, a2);
       clear_status_line();
       return r;
     }
-    case MSG_DESTROY: {
-      MsgValue r = ui_pass_to_parent(CLIENT, o, m, a1, a2);
-      if (r.integer == 0 && o->property) property_remove(o, PROP_FLAGS);
-      return r;
-    }
+    case MSG_DESTROY:
+      // The property goes first: the parent class frees the object.
+      if (o->property) property_remove(o, PROP_FLAGS);
+      return ui_pass_to_parent(self, o, m, a1, a2);
     case MSG_CREATE: {
-      MsgValue r = ui_pass_to_parent(CLIENT, o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(self, o, m, a1, a2);
       if (r.integer != 0) return r;
       for (int msg : {307, 249, 123, 294}) ask(o, msg, 1);
       ask(o, 320, 1, ask(o, 330) >> 16);
@@ -192,7 +191,7 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
         ask(o, 1473);
         return answer(0);
       }
-      return ui_pass_to_parent(CLIENT, o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
     case 1126:
       return answer(0);
     case 1246: {
@@ -204,7 +203,7 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return answer(ask(o, 12));
     case MSG_CLIENT:
       if (is_desktop(o)) return answer(0);
-      return ui_pass_to_parent(CLIENT, o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
     case 1473: {
       OBJECT_T* menu = mobj(OBJ_GLOBALSYSTEMMENU);
       if (menu && o->property) {
@@ -226,14 +225,16 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return answer(0);
     }
     default:
-      return ui_pass_to_parent(CLIENT, o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
   }
 }
 
-MsgValue MAINAREA_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return CLIENT_BASE(CLIENT, o, m, a1, a2); }
+
+MsgValue MAINAREA_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_CREATE: {
-      MsgValue r = ui_pass_to_parent(MAINAREA_BASE, o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(self, o, m, a1, a2);
       if (r.integer != 0) return r;
       for (int msg : {249, 307, 123, 419}) ask(o, msg, 1);
       property_add(o, PROP_MAIN_AREA);
@@ -253,7 +254,7 @@ MsgValue MAINAREA_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return answer(back->id);
     }
     default:
-      return ui_pass_to_parent(MAINAREA_BASE, o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
   }
 }
 
@@ -263,7 +264,7 @@ MsgValue MAINAREA(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     apply_item_states(mobj(m == 1064 ? OBJ_MAINFILELISTPD : OBJ_MAINHELPPD), states);
     return answer(0);
   }
-  return MAINAREA_BASE(o, m, a1, a2);
+  return MAINAREA_BASE(MAINAREA, o, m, a1, a2);
 }
 
 MsgValue TITLE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -303,24 +304,24 @@ MsgValue DOUBLECLICKLIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   return LIST_HANDLER(o, m, a1, a2);
 }
 
-MsgValue SCREEN_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+MsgValue SCREEN_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
       int32_t owner = ask_desktop(288);
       property_add(o, 30);
       property_set(o, 30, owner);
-      MsgValue r = ui_pass_to_parent(SCREEN_BASE, o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(self, o, m, a1, a2);
       if (r.integer == 0)
         ask_text(mobj(OBJ_MAINHEADING), MSG_SET_VALUE, 0, maint_text(ask(o, 1486)));
       return r;
     }
     case MSG_DEACTIVATE:
       if (o->property) forward(object_of(property_get(o, 30)));
-      ui_pass_to_parent(SCREEN_BASE, o, m, a1, a2);
+      ui_pass_to_parent(self, o, m, a1, a2);
       ask_text(mobj(OBJ_MAINHEADING), MSG_SET_VALUE, 0, maint_text(24607));
       return answer(1);
     case MSG_CREATE: {
-      MsgValue r = ui_pass_to_parent(SCREEN_BASE, o, m, a1, a2);
+      MsgValue r = CLIENT_BASE(self, o, m, a1, a2);
       property_add(o, 29);
       property_add(o, 30);
       for (int msg : {249, 307, 294, 106}) ask(o, msg, 1);
@@ -336,7 +337,7 @@ MsgValue SCREEN_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case MSG_CLIENT:
       return answer(o->id);
     default:
-      return CLIENT(o, m, a1, a2);
+      return CLIENT_BASE(self, o, m, a1, a2);
   }
 }
 
