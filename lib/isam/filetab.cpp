@@ -36,6 +36,25 @@ FCB_T* open_file_block(int n) {
   return file_table[n];
 }
 
+FCB_T* install_file_block(int n) {
+  drop_file_block(n);
+  file_table[n] = new FCB_T{};
+  return file_table[n];
+}
+
+void drop_file_block(int n) {
+  FCB_T* f = file_table[n];
+  if (!f) return;
+  delete[] f->record;
+  delete[] f->field_index_map;
+  delete f;
+  file_table[n] = nullptr;
+  if (cfile_number == n) {
+    cfile = nullptr;
+    cfile_number = 0;
+  }
+}
+
 int filelist_open() {
   if (dbfile_is_open(&filelist)) return 1;
   return dbfile_open(&filelist, "filelist.cfg") == 0 ? 1 : 0;

@@ -34,6 +34,14 @@ int set_current_file(int n);
 // The control block of file n, null when n is outside 1..255 or not open.
 FCB_T* open_file_block(int n);
 
+// For a definition kept only in memory (the maintenance tool's new files): installs a zeroed
+// control block as file n, freeing the block that stood there (which must have no open
+// files), and returns it; drop_file_block frees file n's block (no open files) and empties
+// its entry. Neither selects nor deselects a file, except that a dropped selected file is
+// deselected. REQUIRES: 1 <= n <= 255.
+FCB_T* install_file_block(int n);
+void drop_file_block(int n);
+
 // Opens filelist.cfg along the search list (read and write, read-only fall-back) when it is
 // not open yet. 1 when it is open.
 int filelist_open();

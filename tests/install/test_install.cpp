@@ -114,7 +114,7 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
   EXPECT_EQ(listing(prefix() + "/share"), std::set<std::string>({"qx"}));
 
   std::set<std::string> programs = declared_programs();
-  for (const char* name : {"qxrun", "qxsort", "qxindex", "qxsetup", "qxovl", "dialconv", "zepinstl", "zepprdvr",
+  for (const char* name : {"qxrun", "qxsort", "qxindex", "qxmaint", "qxsetup", "qxovl", "dialconv", "zepinstl", "zepprdvr",
                            "zepkey", "zepcolor"})
     EXPECT_EQ(programs.count(name), 1u) << name;
   std::set<std::string> in_bin = programs;
@@ -130,7 +130,8 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
 
   EXPECT_EQ(listing(share()),
             std::set<std::string>({"demo", "termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT",
-                                   "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX"}));
+                                   "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX",
+                                   "qxmaint.VRX"}));
   std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX", "CUSTFORM.VRX",
                                       "GRAPHICS.VRX", "DSDEMO.VRX"};
   const struct { const char* root; int indexes; } files[] = {
@@ -176,6 +177,7 @@ TEST_F(Installed, EveryProgramStartsFromTheTree) {
       {"qxrun", {}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxsort", {"-c", "-q", "1"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxindex", {"1"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
+      {"qxmaint", {"-x"}, "", 0, "\nError: Incorrect command line option: -x \n"},
       {"qxsetup", {}, "x", 0, "TERMLIST.CFG not found, cannot continue."},
       {"qxovl", {"20", "missing"}, "", 1, "Can't open file missing\n"},
       {"dialconv", {"/HELP"}, "", 0,
