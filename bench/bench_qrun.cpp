@@ -16,6 +16,7 @@
 
 #include "bench/benchdb.h"
 #include "lib/bcdnum.h"
+#include "lib/isam/collate.h"
 #include "lib/isam/create.h"
 #include "lib/isam/dbmsdev.h"
 #include "lib/isam/field.h"
@@ -88,6 +89,12 @@ std::string read_file(const char* name) {
 
 const char* query_ui_text(int) { return nullptr; }
 
+// The engine's collating order as an SQLite collation, so that both sides order names alike.
+int qx_collation(void*, int la, const void* a, int lb, const void* b) {
+  const int r = collate_compare(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), la, lb);
+  return r - 2;
+}
+
 struct QUERY_CASE_T {
   const char* what;
   int index, field, mode;
@@ -111,9 +118,10 @@ int main(int argc, char** argv) {
 
   sqlite3* db = nullptr;
   if (sqlite3_open("custq.db", &db) != SQLITE_OK) fail("sqlite open");
+  sqlite3_create_collation(db, "qx", SQLITE_UTF8, nullptr, qx_collation);
   sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                    "CREATE TABLE c(name TEXT, city TEXT, note TEXT, cents INTEGER);"
-                   "CREATE INDEX c_name ON c(name); BEGIN;", nullptr, nullptr, nullptr);
+                   "CREATE INDEX c_name ON c(name COLLATE qx); BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO c VALUES (?, ?, ?, ?)", -1, &ins, nullptr);
   uint8_t num[NUMBER_SIZE];
@@ -143,7 +151,8 @@ int main(int argc, char** argv) {
       {"unindexed city = Paris", 0, 2, QM_EQUAL, "Paris",
        "SELECT name, city, cents FROM c WHERE city = 'Paris' ORDER BY rowid"},
       {"prefix SM* on the name index", 1, 1, QM_EQUAL, "SM*",
-       "SELECT name, city, cents FROM c WHERE name >= 'SM' AND name < 'SN' ORDER BY name, rowid"},
+       "SELECT name, city, cents FROM c WHERE name >= 'SM' COLLATE qx AND name < 'SN' COLLATE qx "
+       "AND substr(name, 1, 2) = 'SM' ORDER BY name COLLATE qx, rowid"},
       {"note contains blue", 0, 3, QM_CONTAINS, "blue",
        "SELECT name, city, cents FROM c WHERE instr(note, 'blue') > 0 ORDER BY rowid"},
   };
