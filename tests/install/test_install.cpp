@@ -114,7 +114,7 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
   EXPECT_EQ(listing(prefix() + "/share"), std::set<std::string>({"qx"}));
 
   std::set<std::string> programs = declared_programs();
-  for (const char* name : {"qxrun", "qxsort", "qxindex", "qxsetup", "qxovl", "dialconv", "zepinstl", "zepprdvr",
+  for (const char* name : {"qxrun", "qxsort", "qxindex", "qxquery", "qxsetup", "qxovl", "dialconv", "zepinstl", "zepprdvr",
                            "zepkey", "zepcolor"})
     EXPECT_EQ(programs.count(name), 1u) << name;
   std::set<std::string> in_bin = programs;
@@ -168,6 +168,7 @@ TEST_F(Installed, EveryProgramStartsFromTheTree) {
       {"qxrun", {}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxsort", {"-c", "-q", "1"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxindex", {"1"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
+      {"qxquery", {"3"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxsetup", {}, "x", 0, "TERMLIST.CFG not found, cannot continue."},
       {"qxovl", {"20", "missing"}, "", 1, "Can't open file missing\n"},
       {"dialconv", {"/HELP"}, "", 0,
