@@ -107,6 +107,15 @@ void detach_views() {
 }
 
 void free_field_lists() {
+  // What the visible lists show goes back into the entries first: the items appended while a
+  // list showed its file are in the list's own record until then.
+  for (const FIELD_VIEW_T& v : field_views) {
+    MENU_OBJECT_T* m = as_list(live_object(v.object_id));
+    if (!m || !v.file || v.table_index < 0 || size_t(v.table_index) >= field_lists.size())
+      continue;
+    ITEM_PART_T& kept = field_lists[size_t(v.table_index)].items;
+    if (m->item_count >= kept.item_count) kept = take_part(m);
+  }
   detach_views();
   for (FILE_FIELDS_T& e : field_lists) {
     for (MENU_ITEM_T* it = e.items.first_item; it;) {
@@ -248,6 +257,11 @@ MsgValue FIELD_LIST_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue
       ShowQueryStatus();
       return mv_int(0);
     case 1064: make_value_current(object, mv_long(a1)); return mv_int(0);
+    case 204:
+      // The list goes: the items it shows belong to the table, which goes with it.
+      free_field_lists();
+      query_controller.field_list_count = 0;
+      return query_parent_class(object, message, a1, a2);
     case 1029: {
       OBJECT_T* screen = object->parent ? object->parent->parent : nullptr;
       const int n = qsend_obj(object, 21);

@@ -142,6 +142,13 @@ int ordering_field() {
   return index_segment_field(f, query.index, 0);
 }
 
+// Segments of the ordering index (record-number order: one).
+int ordering_segments() {
+  if (query.index == 0) return 1;
+  FCB_T* f = open_file_block(query.main_file);
+  return f ? index_segment_count(f, query.index) : 1;
+}
+
 void find_parents() {
   if (query.parents_found) return;
   query.parents_found = 1;
@@ -526,7 +533,11 @@ void SeedStartKey() {
     if (in_or_group(i) || s.file != query.main_file || s.field != first || !s.value) continue;
     if (s.mode != QM_EQUAL && s.mode != QM_GREATER && s.mode != QM_GREATER_EQUAL) continue;
     if (s.number) {
-      put_field_number(s.file, s.field, s.value);
+      // A number is stored exactly, so the later segments of the key keep the cleared
+      // buffer's values: a key whose later segment sorts before them (a descending segment,
+      // a negative number) would lie before the seed and be missed. Only a key of one
+      // segment is seeded by a number.
+      if (ordering_segments() == 1) put_field_number(s.file, s.field, s.value);
       return;
     }
     std::string v(reinterpret_cast<const char*>(s.value), s.value_length);
