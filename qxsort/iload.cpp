@@ -27,9 +27,6 @@ namespace qx {
 char* static_texts[SORT_STATIC_TEXTS];
 char* static_error_texts[SORT_ERROR_TEXTS];
 uint8_t texts_loaded = 0;
-int32_t ui_intvar[UI_INTEGER_VARIABLES];
-char* ui_value_buffer = nullptr;
-char* ui_line_buffer = nullptr;
 
 namespace {
 
@@ -164,21 +161,6 @@ void null_char(int) {}
 void null_write(const uint8_t*, int) {}
 
 }  // namespace
-
-int allocate_ui_buffers() {
-  ui_value_buffer = static_cast<char*>(tool_calloc(UI_VALUE_BUFFER_SIZE));
-  ui_line_buffer = static_cast<char*>(tool_calloc(UI_LINE_BUFFER_SIZE));
-  if (ui_value_buffer && ui_line_buffer) return 1;
-  free_ui_buffers();
-  set_error(10);
-  return 0;
-}
-
-void free_ui_buffers() {
-  if (ui_value_buffer) tool_free(ui_value_buffer);
-  if (ui_line_buffer) tool_free(ui_line_buffer);
-  ui_value_buffer = ui_line_buffer = nullptr;
-}
 
 int load_program_texts(const char* program_path, const char* default_name) {
   std::memset(static_texts, 0, sizeof static_texts);

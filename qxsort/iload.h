@@ -7,30 +7,17 @@
 #include <cstdint>
 
 #include "lib/isam/fcb.h"
+#include "ui/util.h"
 
 namespace qx {
 
 constexpr int SORT_STATIC_TEXTS = 20;    // texts 0..19
 constexpr int SORT_ERROR_FIRST = 500;    // error texts 500..549
 constexpr int SORT_ERROR_TEXTS = 50;
-constexpr int UI_INTEGER_VARIABLES = 384;
-constexpr size_t UI_VALUE_BUFFER_SIZE = 2049;  // the longest string and its zero
-constexpr size_t UI_LINE_BUFFER_SIZE = 256;
 
 extern char* static_texts[SORT_STATIC_TEXTS];
 extern char* static_error_texts[SORT_ERROR_TEXTS];
 extern uint8_t texts_loaded;
-// The integer variables that the start-up lines set (command 134); variable 12 names the page
-// of commands 456 and 457, as in QXRUN.
-extern int32_t ui_intvar[UI_INTEGER_VARIABLES];
-// The UI string buffers: the value buffer (the tools' valstr) and the line buffer.
-extern char* ui_value_buffer;
-extern char* ui_line_buffer;
-
-// Allocates the two UI string buffers from the tool heap. 1 when both were had (error 10
-// otherwise, and neither is kept).
-int allocate_ui_buffers();
-void free_ui_buffers();
 
 // Loads the UI program named after `program_path` without its extension (QXSORT's own path),
 // or `default_name` when that name + ".VRX" is not found along the data path, and runs its

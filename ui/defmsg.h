@@ -26,6 +26,10 @@ extern const DEF_ROW_T destroy_rows[];
 // always reports it (error 98).
 MsgValue delegate_message(OBJECT_T* self, int message, MsgValue a1, MsgValue a2);
 
+// Where the default handler's help requests (47 and 217) go: HELP_HANDLER, which answers 0;
+// the tools put their context help here.
+extern MsgValue (*help_request_handler)(OBJECT_T* self, int message, MsgValue a1, MsgValue a2);
+
 // The two program text slots of messages 315-318 (15 characters each).
 constexpr size_t PROGRAM_TEXT_SIZE = 16;
 extern char program_text_slot[2][PROGRAM_TEXT_SIZE];

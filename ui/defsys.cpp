@@ -17,6 +17,8 @@ namespace qx {
 
 char program_text_slot[2][PROGRAM_TEXT_SIZE];
 
+MsgValue (*help_request_handler)(OBJECT_T*, int, MsgValue, MsgValue) = HELP_HANDLER;
+
 void set_program_text_slots(const char* program_name) {
   program_text_slot[0][0] = 0;
   copy_cut(program_text_slot[1], PROGRAM_TEXT_SIZE, program_name);
@@ -31,7 +33,7 @@ MsgValue message_name(OBJECT_T*, int, MsgValue a1, MsgValue) {
   return mv_text(ui_hooks.symbol_name(mv_long(a1)));
 }
 MsgValue help(OBJECT_T* self, int m, MsgValue a1, MsgValue a2) {
-  return HELP_HANDLER(self, m, a1, a2);
+  return help_request_handler(self, m, a1, a2);
 }
 MsgValue bell(OBJECT_T*, int, MsgValue, MsgValue) {
   screen_put_char(7);

@@ -51,11 +51,13 @@ int read_plain_key() {
   return k;
 }
 
+MsgValue (*focus_key_send)(OBJECT_T*, int, MsgValue, MsgValue) = timer_fire;
+
 int get_key_event() {
   if (ui_hooks.compiler_revision() <= LAST_OLD_READER_REVISION ||
       ui_event.key_read_mode != KEY_READ_ASK_FOCUS)
     return read_translated_key();
-  int32_t answer = mv_long(timer_fire(focus_object(), 150, mv_int(editor.position - 1), mv_int(0)));
+  int32_t answer = mv_long(focus_key_send(focus_object(), 150, mv_int(editor.position - 1), mv_int(0)));
   if (ui_hooks.run_stopping()) return KN_ESC;
   if (answer) return key_logical(uint16_t(answer));
   return read_plain_key();

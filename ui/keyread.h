@@ -3,8 +3,11 @@
 // translated by the base screen driver (the terminal record's key table under the terminal
 // drivers, the platform's key decoder under the PC drivers), whatever the compiler revision.
 #pragma once
+#include "ui/msgval.h"
 
 namespace qx {
+
+struct OBJECT_T;
 
 // Key-read modes.
 enum : int { KEY_READ_PLAIN = 0, KEY_READ_ASK_FOCUS = 1, KEY_READ_POLL = 2 };
@@ -21,6 +24,10 @@ int get_key_read_mode();
 int get_key_event();
 // The key number of a waiting key, or 0; never waits and never asks the focus object.
 int poll_key_event();
+
+// The send that asks the focus object for a key in mode 1: timer_fire; a program without
+// the interpreter's state to keep puts its own routine here.
+extern MsgValue (*focus_key_send)(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 
 // One key through the current screen driver's read-key operation, translated.
 int read_translated_key();

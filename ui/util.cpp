@@ -13,10 +13,15 @@
 #include "lib/screen.h"
 #include "lib/termlist.h"
 #include "platform/files.h"
+#include "ui/defmsg.h"
+#include "ui/ui_init.h"
 
 namespace qx {
 
 UI_PROGRAM_T ui_program;
+int32_t ui_intvar[UI_INTEGER_VARIABLES];
+char* ui_value_buffer = nullptr;
+char* ui_line_buffer = nullptr;
 
 namespace {
 
@@ -221,6 +226,47 @@ void close_ui_program_file() {
   }
   free_ui_tables();
   screen_set_attribute(ATTR_NORMAL);
+}
+
+int allocate_ui_buffers() {
+  ui_value_buffer = static_cast<char*>(tool_calloc(UI_VALUE_BUFFER_SIZE));
+  ui_line_buffer = static_cast<char*>(tool_calloc(UI_LINE_BUFFER_SIZE));
+  if (ui_value_buffer && ui_line_buffer) return 1;
+  free_ui_buffers();
+  set_error(10);
+  return 0;
+}
+
+void free_ui_buffers() {
+  if (ui_value_buffer) tool_free(ui_value_buffer);
+  if (ui_line_buffer) tool_free(ui_line_buffer);
+  ui_value_buffer = ui_line_buffer = nullptr;
+}
+
+int load_ui_program(const char* name) {
+  if (!ui_value_buffer && !allocate_ui_buffers()) return 0;
+  install_tool_ui_hooks();
+  if (!ui_startup()) return 0;
+  apply_tool_class_handlers();
+  if (!create_desktop()) return 0;
+  if (!open_ui_program_file(name)) return 0;
+  // The names of messages 315-318: the program's own, and the second one "SYSTEM".
+  set_program_text_slots(ui_program.name);
+  copy_cut(program_text_slot[0], PROGRAM_TEXT_SIZE, ui_program.second_name);
+  set_tool_end_keys();
+  RunUiStartup();
+  return 1;
+}
+
+void unload_ui_program() {
+  screen_clear();
+  close_ui_program_file();
+}
+
+void show_pending_error() {
+  if (!error_pending()) return;
+  show_error();
+  clear_error();
 }
 
 int32_t ui_program_revision() { return header_long(PH_REVISION); }

@@ -140,6 +140,13 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
     for (int k = 1; k <= f.indexes; ++k)
       demo_files.insert(std::string(f.root) + ".K" + std::to_string(k));
   }
+  // The help database: its four files with their indexes (no filelist entry, .TAG or .FD).
+  const struct { const char* root; int indexes; } help[] = {
+      {"helpctx", 1}, {"helpgrp", 1}, {"helpxrf", 2}, {"helpsbj", 1}};
+  for (const auto& f : help) {
+    for (const char* ext : {"DAT", "HDR"}) demo_files.insert(std::string(f.root) + "." + ext);
+    for (int k = 1; k <= f.indexes; ++k) demo_files.insert(std::string(f.root) + ".K" + std::to_string(k));
+  }
   EXPECT_EQ(listing(demo()), demo_files);
 
   // The installed database is whole: every index agrees with its records.
