@@ -1,7 +1,7 @@
 // The real qxquery in a terminal over the demo database and its UI program: the tool without
-// its UI program, the file choice from the query menu (display names in entry order), and a
-// number out of range in the error box followed by the file choice, a UI program of another
-// revision; the database files are left as they were.
+// its UI program, the file choice from the query menu (display names in entry order), a main
+// file by number with its files in the lists, a number out of range in the error box followed
+// by the file choice, a UI program of another revision; the database files stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,6 +73,21 @@ TEST_F(QueryRun, WithoutAnArgumentTheFileChoiceOpens) {
   shows("Order lines");
   pty.settle();
   EXPECT_EQ(pty.screen_text().find("@"), std::string::npos) << pty.screen_text();
+}
+
+TEST_F(QueryRun, AFileNumberListsTheQueryFilesInNumberOrder) {
+  with_ui_program();
+  ASSERT_TRUE(start({"3"}));
+  pty.settle(1000, 10000);
+  // The print-field screen is up; Tab takes the focus into its file list.
+  pty.send("\t");
+  shows("CUSTOMER");
+  shows("ORDERS");
+  shows("ORDLINE");
+  const std::string screen = pty.screen_text();
+  EXPECT_LT(screen.find("CUSTOMER"), screen.find("ORDERS"));
+  EXPECT_LT(screen.find("ORDERS"), screen.find("ORDLINE"));
+  database_unchanged();
 }
 
 TEST_F(QueryRun, ANumberOutOfRangeShowsTheErrorBoxThenTheFileChoice) {
