@@ -114,7 +114,7 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
   EXPECT_EQ(listing(prefix() + "/share"), std::set<std::string>({"qx"}));
 
   std::set<std::string> programs = declared_programs();
-  for (const char* name : {"qxrun", "qxsort", "qxindex", "qxmaint", "qxsetup", "qxovl", "dialconv", "zepinstl", "zepprdvr",
+  for (const char* name : {"qxrun", "qxsort", "qxindex", "qxmaint", "qxquery", "qxsetup", "qxovl", "dialconv", "zepinstl", "zepprdvr",
                            "zepkey", "zepcolor"})
     EXPECT_EQ(programs.count(name), 1u) << name;
   std::set<std::string> in_bin = programs;
@@ -131,7 +131,7 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
   EXPECT_EQ(listing(share()),
             std::set<std::string>({"demo", "termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT",
                                    "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX",
-                                   "qxmaint.VRX"}));
+                                   "qxmaint.VRX", "qxquery.VRX"}));
   std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX", "CUSTFORM.VRX",
                                       "GRAPHICS.VRX", "DSDEMO.VRX"};
   const struct { const char* root; int indexes; } files[] = {
@@ -178,6 +178,7 @@ TEST_F(Installed, EveryProgramStartsFromTheTree) {
       {"qxsort", {"-c", "-q", "1"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxindex", {"1"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxmaint", {"-x"}, "", 0, "\nError: Incorrect command line option: -x \n"},
+      {"qxquery", {"3"}, "", 223, "--CAN'T FIND TERMLIST.CFG!--"},
       {"qxsetup", {}, "x", 0, "TERMLIST.CFG not found, cannot continue."},
       {"qxovl", {"20", "missing"}, "", 1, "Can't open file missing\n"},
       {"dialconv", {"/HELP"}, "", 0,

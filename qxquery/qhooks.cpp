@@ -1,0 +1,74 @@
+// What a query run needs from the screens, filled from the UI program's objects: texts,
+// the screen output window's lines and page ends, the run counters, the overwrite and printer
+// prompts and the key that stops a run.
+#include <cstring>
+#include <string>
+
+#include "lib/fieldedt.h"
+#include "lib/screen.h"
+#include "qxquery/qctrl.h"
+#include "qxquery/qrun.h"
+#include "qxquery/qui.h"
+#include "ui/util.h"
+#include "ui/evloop.h"
+
+namespace qx {
+
+namespace {
+
+void screen_clear_output() { qsend_int(QO_OUTPUT, 59); }
+
+void screen_line_output(const char* text, size_t n) {
+  const std::string line(text, n);
+  // A line past the window's last one is appended, an earlier one replaced.
+  if (query.next_line >= item_count(QO_OUTPUT))
+    qsend(QO_OUTPUT, 57, mv_int(0), mv_text(line.c_str()));
+  else
+    qsend(QO_OUTPUT, 18, mv_int(query.next_line), mv_text(line.c_str()));
+}
+
+int screen_page_end_output() {
+  qsend_int(QO_OUTPUT, 117);
+  return ui_event_loop();
+}
+
+void show_run_counts(int target, int32_t read, int32_t selected) {
+  const int id = target == QT_SCREEN ? QO_SCREEN_COUNTS : QO_RUN_COUNTS;
+  set_item_text(id, 0, std::to_string(read));
+  set_item_text(id, 1, std::to_string(selected));
+}
+
+int ask_overwrite(const char* name) {
+  return mv_long(qsend(QO_OVERWRITE, 1236, mv_text(name), mv_int(0)));
+}
+
+// Text 9 centred for 80 columns on the last row, a key, the row cleared.
+int ask_printer() {
+  const char* t = UiText(9);
+  const std::string prompt = t ? t : "";
+  const int column = prompt.size() < 80 ? int(80 - prompt.size()) / 2 : 0;
+  screen_goto(screen.last_row, column);
+  screen_write_string(prompt.c_str());
+  screen_flush();
+  const int key = read_key_number_direct();
+  screen_clear_to_end(screen.last_row, 0);
+  screen_flush();
+  return key;
+}
+
+int key_waiting() { return console_key_waiting() ? read_key_number_direct() : 0; }
+
+}  // namespace
+
+void install_query_ui() {
+  query_ui.ui_text = UiText;
+  query_ui.screen_clear = screen_clear_output;
+  query_ui.screen_line = screen_line_output;
+  query_ui.screen_page_end = screen_page_end_output;
+  query_ui.show_counts = show_run_counts;
+  query_ui.overwrite_prompt = ask_overwrite;
+  query_ui.printer_prompt = ask_printer;
+  query_ui.poll_key = key_waiting;
+}
+
+}  // namespace qx

@@ -1,0 +1,120 @@
+// The real qxquery in a terminal over the demo database and its UI program: the tool without
+// its UI program, the file choice from the query menu (display names in entry order), a main
+// file by number with its files in the lists, a number out of range in the error box followed
+// by the file choice, a UI program of another revision; the database files stay as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/support/qxinstall.h"
+
+namespace qx::test {
+namespace {
+
+std::string program_path() {
+  const char* bin = std::getenv("QX_BIN");
+  return std::string(bin ? bin : ".") + "/qxquery";
+}
+
+const char* const kDatabase[] = {
+    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
+    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
+    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",
+};
+
+class QueryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kDatabase) inst.copy_demo_file(name);
+    inst.copy_demo_file("filelist.cfg");
+  }
+  void with_ui_program() { inst.copy_demo_file("qxquery.VRX"); }
+  bool start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {program_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return pty.start(argv, inst.environment(), inst.dir());
+  }
+  bool shows(const std::string& text) {
+    const bool ok = pty.wait_for_text(text, 15000);
+    EXPECT_TRUE(ok) << "waiting for \"" << text << "\":\n" << pty.screen_text();
+    return ok;
+  }
+  void database_unchanged() {
+    QxrunInstallation fresh;
+    for (const char* name : kDatabase) {
+      fresh.copy_demo_file(name);
+      EXPECT_EQ(inst.files().read(name), fresh.files().read(name)) << name;
+    }
+  }
+  QxrunInstallation inst;
+  PtyProgram pty;
+};
+
+TEST_F(QueryRun, WithoutItsUiProgramItShowsWhyAndEndsAfterAKey) {
+  ASSERT_TRUE(start({}));
+  shows("STATUS 31");
+  pty.send(" ");
+  EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_text();
+}
+
+TEST_F(QueryRun, WithoutAnArgumentTheFileChoiceOpens) {
+  with_ui_program();
+  ASSERT_TRUE(start({}));
+  // The query menu's second item chooses the main file.
+  shows("Query");
+  pty.send("\r");
+  shows("Choose main file");
+  pty.send("\x1b[B\r");
+  shows("Customers");
+  shows("Order lines");
+  pty.settle();
+  EXPECT_EQ(pty.screen_text().find("@"), std::string::npos) << pty.screen_text();
+}
+
+TEST_F(QueryRun, AFileNumberListsTheQueryFilesInNumberOrder) {
+  with_ui_program();
+  ASSERT_TRUE(start({"3"}));
+  pty.settle(1000, 10000);
+  // The print-field screen is up; Tab takes the focus into its file list.
+  pty.send("\t");
+  shows("CUSTOMER");
+  shows("ORDERS");
+  shows("ORDLINE");
+  const std::string screen = pty.screen_text();
+  EXPECT_LT(screen.find("CUSTOMER"), screen.find("ORDERS"));
+  EXPECT_LT(screen.find("ORDERS"), screen.find("ORDLINE"));
+  database_unchanged();
+}
+
+TEST_F(QueryRun, ANumberOutOfRangeShowsTheErrorBoxThenTheFileChoice) {
+  with_ui_program();
+  ASSERT_TRUE(start({"300"}));
+  shows("+- ");
+  pty.settle();
+  pty.send("\x1b");
+  shows("Customers");
+  database_unchanged();
+}
+
+
+TEST_F(QueryRun, AUiProgramOfAnotherRevisionIsTheFatalStop) {
+  const char* source_dir = std::getenv("QX_SOURCE");
+  std::ifstream in(std::string(source_dir ? source_dir : ".") + "/demo/ui/qxquery.vrs");
+  std::stringstream source;
+  source << in.rdbuf();
+  std::string text = source.str();
+  const size_t at = text.find("tool qxquery\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 13, "revision 110\n");
+  ASSERT_TRUE(inst.add_program("qxquery", text));
+  ASSERT_TRUE(start({}));
+  shows("STATUS 99");
+  EXPECT_EQ(pty.wait_exit(20000), 223) << pty.screen_text();
+}
+
+}  // namespace
+}  // namespace qx::test
