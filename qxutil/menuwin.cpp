@@ -270,8 +270,8 @@ MsgValue MODELESS_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       ask(o, 292, 1);
       ask(o, 33, 1);
       ask(o, 148);
-      for (int key : {259, 296, 262}) add_key_binding(o, key, MSG_CLOSE, o->id, 1, 1);
-      for (int key : {257, 4107, 4108}) add_key_binding(o, key, 111, o->id, 1, 1);
+      for (int key : {259, 296, 262}) bind_key_to(o, key, MSG_CLOSE, o->id);
+      for (int key : {257, 4107, 4108}) bind_key_to(o, key, 111, o->id);
       return r;
     }
     case 455:

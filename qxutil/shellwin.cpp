@@ -183,7 +183,7 @@ MsgValue CLIENT_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgVal
       for (int msg : {307, 249, 123, 294}) ask(o, msg, 1);
       ask(o, 320, 1, ask(o, 330) >> 16);
       property_add(o, PROP_FLAGS);
-      add_key_binding(o, 4633, 1473, o->id, 1, 1);
+      bind_key_to(o, 4633, 1473, o->id);
       return answer(0);
     }
     case 259:
@@ -219,9 +219,9 @@ MsgValue CLIENT_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgVal
       int32_t flags = arg(a1);
       property_add(o, PROP_FLAGS);
       property_set(o, PROP_FLAGS, flags);
-      if (!(flags & 8)) add_key_binding(o, 285, 1382, o->id, 1, 1);
-      if (!(flags & 4)) add_key_binding(o, 286, 1383, o->id, 1, 1);
-      if (!(flags & 2)) add_key_binding(o, 6163, 1009, o->id, 1, 1);
+      if (!(flags & 8)) bind_key_to(o, 285, 1382, o->id);
+      if (!(flags & 4)) bind_key_to(o, 286, 1383, o->id);
+      if (!(flags & 2)) bind_key_to(o, 6163, 1009, o->id);
       return answer(0);
     }
     default:

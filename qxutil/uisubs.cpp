@@ -5,6 +5,7 @@
 
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
+#include "ui/keybind.h"
 
 namespace qx {
 
@@ -98,6 +99,10 @@ void set_object_label(OBJECT_T* object, const char* text) {
 
 void find_maint_objects() {
   for (int k = 0; k < MAINT_OBJECT_COUNT; ++k) maint_objects[k] = find_ui_object(maint_object_names[k]);
+}
+
+void bind_key_to(OBJECT_T* object, int key, int m, int target) {
+  if (add_key_binding(object, key, m, target, 1, 1)) object->keys->entries[0].flags |= KB_RESOLVED;
 }
 
 }  // namespace qx

@@ -39,4 +39,8 @@ void set_object_label(OBJECT_T* object, const char* text);
 // Looks every one of the 61 objects up.
 void find_maint_objects();
 
+// Binds key to message m sent to `target` (an object id): the binding is resolved from the
+// start, so that the load's retry of waiting references never reads the id as a list.
+void bind_key_to(OBJECT_T* object, int key, int m, int target);
+
 }  // namespace qx
