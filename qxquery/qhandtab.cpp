@@ -1,7 +1,6 @@
 // QXQUERY's handler-name table: the names by which its UI program's classes bind the tool's
 // screen handlers. A name that is not the tool's own is looked up among the library's
-// handlers; KEEP_HANDLER, KEEP_LOADER_HANDLER and SAVE_HANDLER answer nothing of their own
-// until the saved queries and the program source exist.
+// handlers.
 #include <cstring>
 
 #include "qxquery/qhandtab.h"
@@ -21,10 +20,10 @@ const QUERY_HANDLER_NAME_T query_handler_names[] = {
     {"CLIENT_TITLE", CLIENT_TITLE},
     {"ABOUT_CLASS", ABOUT_CLASS},
     {"FILELIST_HANDLER", FILELIST_HANDLER},
-    {"SAVE_HANDLER", query_parent_class},
-    {"KEEP_HANDLER", query_parent_class},
+    {"SAVE_HANDLER", SAVE_HANDLER},
+    {"KEEP_HANDLER", KEEP_HANDLER},
     {"FILE_NAME_HANDLER", FILE_NAME_HANDLER},
-    {"KEEP_LOADER_HANDLER", query_parent_class},
+    {"KEEP_LOADER_HANDLER", KEEP_LOADER_HANDLER},
     {"PARAM_HANDLER", PARAM_HANDLER},
     {"FIELD_LIST_HANDLER", FIELD_LIST_HANDLER},
     {"PRINT_LIST_HANDLER", PRINT_LIST_HANDLER},
