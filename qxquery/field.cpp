@@ -7,6 +7,7 @@
 
 #include "qxquery/qctrl.h"
 #include "qxquery/qui.h"
+#include "ui/util.h"
 #include "ui/children.h"
 #include "ui/item.h"
 #include "ui/object.h"

@@ -8,6 +8,7 @@
 #include "lib/isam/filetab.h"
 #include "qxquery/qctrl.h"
 #include "qxquery/qui.h"
+#include "ui/util.h"
 
 namespace qx {
 

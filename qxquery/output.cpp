@@ -10,6 +10,7 @@
 #include "qxquery/qctrl.h"
 #include "qxquery/qscreens.h"
 #include "qxquery/qui.h"
+#include "ui/util.h"
 #include "ui/focus.h"
 #include "ui/object.h"
 #include "ui/objgeom.h"

@@ -1,22 +1,28 @@
-// QXQUERY's handler-name table: the names by which its UI program's classes bind the tool's
-// screen handlers. A name that is not the tool's own is looked up among the library's
-// handlers.
+// QXQUERY's handler-name table: the shared entries of the tools and the tool's own screens,
+// in the tool's order.
+#include "qxquery/qhandtab.h"
+
 #include <cstring>
 
-#include "qxquery/qhandtab.h"
 #include "qxquery/qui.h"
 #include "ui/handlers.h"
+#include "ui/util.h"
+#include "ui/utilhelp.h"
 
 namespace qx {
 
-namespace {
-
-struct QUERY_HANDLER_NAME_T {
-  const char* name;
-  CLASS_HANDLER handler;
-};
-
-const QUERY_HANDLER_NAME_T query_handler_names[] = {
+const UI_HANDLER_NAME_T query_handler_names[] = {
+    {"MENU_HANDLER", TOOL_MENU_HANDLER},
+    {"MESSAGE_HANDLER", MESSAGE_HANDLER},
+    {"LIST_HANDLER", LIST_HANDLER},
+    {"WORD_HANDLER", WORD_HANDLER},
+    {"SCROLL_HANDLER", SCROLL_HANDLER},
+    {"NULL_HANDLER", NULL_HANDLER},
+    {"ATOM_HANDLER", UNSUPPORTED_HANDLER},
+    {"TRACE_HANDLER", UNSUPPORTED_HANDLER},
+    {"HELP_HANDLER", TOOL_HELP_HANDLER},
+    {"ENTRY_HANDLER", UNSUPPORTED_HANDLER},
+    {"VCON_HANDLER", VCON_HANDLER},
     {"CLIENT_TITLE", CLIENT_TITLE},
     {"ABOUT_CLASS", ABOUT_CLASS},
     {"FILELIST_HANDLER", FILELIST_HANDLER},
@@ -41,15 +47,15 @@ const QUERY_HANDLER_NAME_T query_handler_names[] = {
     {"ERROR_HANDLER", ERROR_HANDLER},
     {"DUPLICATE_HANDLER", DUPLICATE_HANDLER},
     {"SKIP_HANDLER", SKIP_HANDLER},
-    {nullptr, nullptr},
+    {"HELP_TEXT_HANDLER", HELP_TEXT_HANDLER},
+    {nullptr, NULL_HANDLER},
 };
 
-}  // namespace
-
 CLASS_HANDLER find_query_handler(const char* name) {
-  for (const QUERY_HANDLER_NAME_T* e = query_handler_names; e->name; ++e)
+  const UI_HANDLER_NAME_T* e = query_handler_names;
+  for (; e->name; ++e)
     if (name && std::strcmp(e->name, name) == 0) return e->handler;
-  return find_class_handler(name);
+  return e->handler;
 }
 
 }  // namespace qx

@@ -1,11 +1,13 @@
 // QXQUERY's handler-name table.
 #pragma once
-#include "ui/ui_class.h"
+#include "ui/util.h"
 
 namespace qx {
 
-// The handler a class of the UI program names (the name upper-cased by the caller): the
-// tool's own screens first, then the library's handlers; NULL_HANDLER for an unknown name.
+// The table the tool binds its UI program's classes through (set_tool_handler_names).
+extern const UI_HANDLER_NAME_T query_handler_names[];
+
+// The handler the table binds `name` to (exact comparison), NULL_HANDLER when it has none.
 CLASS_HANDLER find_query_handler(const char* name);
 
 }  // namespace qx

@@ -9,6 +9,7 @@
 #include "qxquery/qctrl.h"
 #include "qxquery/qrun.h"
 #include "qxquery/qui.h"
+#include "ui/util.h"
 #include "ui/evloop.h"
 
 namespace qx {
@@ -19,7 +20,11 @@ void screen_clear_output() { qsend_int(QO_OUTPUT, 59); }
 
 void screen_line_output(const char* text, size_t n) {
   const std::string line(text, n);
-  qsend(QO_OUTPUT, 18, mv_int(query.next_line), mv_text(line.c_str()));
+  // A line past the window's last one is appended, an earlier one replaced.
+  if (query.next_line >= item_count(QO_OUTPUT))
+    qsend(QO_OUTPUT, 57, mv_int(0), mv_text(line.c_str()));
+  else
+    qsend(QO_OUTPUT, 18, mv_int(query.next_line), mv_text(line.c_str()));
 }
 
 int screen_page_end_output() {

@@ -13,7 +13,7 @@
 #include "lib/isam/dbmsdev.h"
 #include "lib/screen.h"
 #include "qxquery/qctrl.h"
-#include "qxquery/qtoolui.h"
+#include "qxquery/qhandtab.h"
 #include "qxquery/qui.h"
 #include "ui/evloop.h"
 #include "ui/ui_init.h"
@@ -44,13 +44,14 @@ int QueryToolMain(int argc, char** argv) {
   std::memcpy(command_line, joined, sizeof joined);
   register_dbms_device();
   install_query_ui();
+  set_tool_handler_names(query_handler_names);
   ui_enter_hook();
   screen_clear();
   // 2: the UI program; without it the tool shows why and ends after a key.
-  if (!query_tool_ui.load_ui_program("qxquery")) {
+  if (!load_ui_program("qxquery")) {
     set_error(1005);
     show_error();
-    read_key_number_direct();
+    if (edit_key_reader) edit_key_reader();
     ui_leave_hook();
     screen_clear();
     close_ui_program_file();
@@ -82,8 +83,8 @@ int QueryToolMain(int argc, char** argv) {
   ui_event_loop();
   qsend_int(QO_CONTROLLER, QM_RESET);
   ui_leave_hook();
-  query_tool_ui.ui_shutdown_tool();
-  query_tool_ui.unload_ui_program();
+  ui_shutdown_tool();
+  unload_ui_program();
   return 0;
 }
 

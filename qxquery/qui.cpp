@@ -1,4 +1,4 @@
-// The sends and item accessors of the query tool's handlers, and its texts by number.
+// The sends and item accessors of the query tool's handlers.
 #include "qxquery/qui.h"
 
 #include <cstdlib>
@@ -8,11 +8,12 @@
 #include "ui/object.h"
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 
 namespace qx {
 
 MsgValue query_send(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
-  return send_message(object, message, a1, a2);
+  return ui_send_message(object, message, a1, a2);
 }
 
 MsgValue qsend(int id, int message, MsgValue a1, MsgValue a2) {
@@ -49,25 +50,8 @@ int32_t item_integer(int id, int n) {
 }
 
 MsgValue query_parent_class(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
-  // A class made without a handler name keeps its parent's: the walk goes up to the first
-  // ancestor whose handler is another one, so a message never comes back to the same handler.
   const CLASS_T* c = object ? class_record(object->cls) : nullptr;
-  const CLASS_HANDLER own = c ? c->handler : nullptr;
-  for (int guard = 0; c && guard < MAX_CLASSES; ++guard) {
-    const CLASS_T* parent = class_record(c->parent);
-    if (!parent || parent == c) break;
-    if (parent->handler && parent->handler != own) return parent->handler(object, message, a1, a2);
-    c = parent;
-  }
-  return default_message_handler(object, message, a1, a2);
-}
-
-const char* UiText(int n) {
-  OBJECT_T* texts = live_object(3);
-  if (!texts) return nullptr;
-  MsgValue t = query_send(texts, 17, mv_int(n), mv_int(0));
-  if (n < 0 || n >= qsend_obj(texts, 21) || t.kind != MV_TEXT) return nullptr;
-  return mv_string(t);
+  return ui_pass_to_parent(c ? c->handler : nullptr, object, message, a1, a2);
 }
 
 void broadcast_to_children(OBJECT_T* object, int message, int32_t a1, int32_t a2) {

@@ -28,11 +28,9 @@ int current_item(int id);
 // Item n's text read as a 32-bit integer (leading blanks, a sign, digits; 0 when none).
 int32_t item_integer(int id, int n);
 
-// Every other message of a tool handler: the handler of the class's parent class.
+// Every other message of a tool handler: the handler of the nearest class above the object's
+// class whose handler is another one.
 MsgValue query_parent_class(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
-
-// Text n of the UI program: the name of item n of object 3; null when the item is missing.
-const char* UiText(int n);
 
 // Message m with integer arguments to each child of the object.
 void broadcast_to_children(OBJECT_T* object, int message, int32_t a1, int32_t a2);
@@ -63,6 +61,8 @@ QUERY_HANDLER_DECL(ACTION_HANDLER);
 QUERY_HANDLER_DECL(PULLDOWN_HANDLER);
 QUERY_HANDLER_DECL(CLIENT_TITLE);
 QUERY_HANDLER_DECL(ABOUT_CLASS);
+// The keep, load and program-source screens until the saved queries and the program source
+// exist: they refuse to open (157 answers 1) and pass every other message on.
 #undef QUERY_HANDLER_DECL
 
 }  // namespace qx
