@@ -12,7 +12,7 @@ namespace qx {
 
 // Objects of the keep, load and program-source screens.
 enum : int {
-  QO_KEPT_LIST = 15, QO_SOURCE_FORM = 19, QO_SOURCE_OK = 21, QO_KEEP_REPLACE = 25,
+  QO_KEPT_LIST = 15, QO_SOURCE_SCREEN = 18, QO_SOURCE_FORM = 19, QO_KEEP_SCREEN = 23, QO_SOURCE_OK = 21, QO_KEEP_REPLACE = 25,
   QO_KEEP_OK = 26,
 };
 
