@@ -59,6 +59,7 @@ void show_error_in_box(OBJECT_T* box, int32_t packed, const char* detail) {
   // A second error while the box is up only replaces its text.
   if (qsend_obj(box, 1) != 1 && !error_box_open) {
     qsend_obj(box, 117);
+    qsend_obj(box, 49);
     error_box_open = true;
     ui_event_loop();
     error_box_open = false;

@@ -218,6 +218,7 @@ void ShowQueryStatus() {
        FORMAT_ARG_T::of(int64_t(tool_mem_available()))});
   if (line.size() > QUERY_STATUS_LIMIT) line.resize(QUERY_STATUS_LIMIT);
   set_item_text(QO_STATUS, 0, line);
+  qsend_int(QO_STATUS, 49);
 }
 
 void ShowQueryError() {

@@ -130,10 +130,11 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
 
   EXPECT_EQ(listing(share()),
             std::set<std::string>({"demo", "termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT",
-                                   "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX"}));
+                                   "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX",
+                                   "qxquery.VRX"}));
   std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX"};
   const struct { const char* root; int indexes; } files[] = {
-      {"CUSTOMER", 3}, {"ORDERS", 3}, {"ORDLINE", 1}};
+      {"CUSTOMER", 3}, {"ORDERS", 3}, {"ORDLINE", 1}, {"QUERY", 1}};
   for (const auto& f : files) {
     for (const char* ext : {"DAT", "HDR", "FD", "TAG"})
       demo_files.insert(std::string(f.root) + "." + ext);

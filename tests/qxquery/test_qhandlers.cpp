@@ -2,7 +2,7 @@
 // builds it (the ids, classes and handlers the tool relies on) over in-memory database files:
 // the choice of the main file with its file, field and order lists, the file choice, print
 // rows with their widths and start columns, criteria added and changed, the collection into
-// the query tables, the width checks and a run to a file.
+// the query tables, the width checks and runs to a file in each layout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +26,7 @@
 #include "qxquery/qui.h"
 #include "tests/isam/isam_engine_test.h"
 #include "tests/isam/isam_fixture.h"
+#include "tests/qxquery/qtestrec.h"
 #include "ui/item.h"
 #include "ui/object.h"
 #include "ui/ui_class.h"
@@ -191,25 +192,7 @@ class QueryScreensTest : public test::EngineOnFakeFiles {
     ASSERT_TRUE(test::make_data_file(root, h));
   }
 
-  void add(int n, const std::vector<std::string>& values) {
-    if (!open_file_block(n)) {
-      ASSERT_EQ(db_open(n, 1, 4, 4), 0) << error_number();
-    }
-    FCB_T* f = open_file_block(n);
-    db_clear(n);
-    for (int m = 1; m <= fcb_nf(f) && size_t(m) <= values.size(); ++m) {
-      const std::string& v = values[size_t(m) - 1];
-      if (field_type(f, m) == FT_N) {
-        uint8_t num[NUMBER_SIZE];
-        number_from_text(v.c_str(), num);
-        ASSERT_TRUE(put_field_number(n, m, num));
-      } else {
-        ASSERT_TRUE(put_field_text(n, m, v.data(), v.size()));
-      }
-    }
-    fcb_set_byte(f, H_CHANGED, 1);
-    ASSERT_TRUE(db_save(n)) << error_number();
-  }
+  void add(int n, const std::vector<std::string>& values) { test::add_query_record(n, values); }
 
   static std::vector<std::string> texts(int id) {
     std::vector<std::string> v;
@@ -421,6 +404,40 @@ TEST_F(QueryScreensTest, ARunToAFileWritesTheChosenFields) {
   // Both orders of customer 3, the higher order number first; no total, so no count line.
   EXPECT_EQ(out, "6,3\r\n3,3\r\n");
   EXPECT_EQ(item_text(QO_RUN_COUNTS, 1), "2");
+}
+
+
+TEST_F(QueryScreensTest, EachLayoutToAFile) {
+  choose(2);
+  qsend_int(QO_PRINT_FILES, 14, 1);
+  for (int field_item : {1, 2}) {
+    qsend_int(QO_PRINT_FIELDS, 14, field_item);
+    qsend_int(QO_FIELD_SCREEN, 1032);
+  }
+  qsend_int(QO_PRINT_LIST, 38, 6, 1);  // CUSTOMER totalled
+  set_item_text(QO_TITLE, 0, "Orders");
+  set_item_text(QO_WIDTH, 0, "30");
+  qsend_int(QO_ORDER_LIST, 14, 1);
+  // The same rule and total after every layout; the columns have the title centred in the
+  // line width, headings right-aligned for N fields, and the page end FF LF.
+  const std::string totals = "          --------- \r\n                 12 \r\n6 records\r\n";
+  const std::string golden[4] = {
+      "            Orders\r\n\r\n    ORDNO  CUSTOMER \r\n"
+      "        1         1 \r\n        2         2 \r\n        3         3 \r\n"
+      "        4         1 \r\n        5         2 \r\n        6         3 \r\n" +
+          totals + "\f\n",
+      "1\r\n1\r\n2\r\n2\r\n3\r\n3\r\n4\r\n1\r\n5\r\n2\r\n6\r\n3\r\n" + totals,
+      "1,1\r\n2,2\r\n3,3\r\n4,1\r\n5,2\r\n6,3\r\n" + totals,
+      "1 1 \r\n2 2 \r\n3 3 \r\n4 1 \r\n5 2 \r\n6 3 \r\n" + totals,
+  };
+  for (int layout = 0; layout < 4; ++layout) {
+    const std::string name = "OUT" + std::to_string(layout) + ".TXT";
+    qsend(QO_CONTROLLER, QM_OUTPUT_RUN, mv_int(layout), mv_text(name.c_str()));
+    std::string out;
+    ASSERT_TRUE(fake.get(name, &out)) << name;
+    if (!out.empty() && out.back() == '\x1a') out.pop_back();
+    EXPECT_EQ(out, golden[layout]) << "layout " << layout;
+  }
 }
 
 // Keeping, listing and loading queries through the catalogue QUERY (logical name, query name,

@@ -21,6 +21,7 @@
 #include "qxquery/qrun.h"
 #include "tests/isam/isam_engine_test.h"
 #include "tests/isam/isam_fixture.h"
+#include "tests/qxquery/qtestrec.h"
 
 namespace qx {
 namespace {
@@ -97,24 +98,7 @@ class QueryTest : public test::EngineOnFakeFiles {
     ASSERT_EQ(filelist_open(), 1);
   }
 
-  // A new record of file n with its fields' values in field order (N as decimal text).
-  void add(int n, const std::vector<std::string>& values) {
-    if (!open_file_block(n)) ASSERT_EQ(db_open(n, 1, 4, 4), 0) << error_number();
-    FCB_T* f = open_file_block(n);
-    db_clear(n);
-    for (int m = 1; m <= fcb_nf(f) && size_t(m) <= values.size(); ++m) {
-      const std::string& v = values[size_t(m) - 1];
-      if (field_type(f, m) == FT_N) {
-        uint8_t num[NUMBER_SIZE];
-        number_from_text(v.c_str(), num);
-        ASSERT_TRUE(put_field_number(n, m, num));
-      } else {
-        ASSERT_TRUE(put_field_text(n, m, v.data(), v.size()));
-      }
-    }
-    fcb_set_byte(f, H_CHANGED, 1);
-    ASSERT_TRUE(db_save(n)) << error_number();
-  }
+  void add(int n, const std::vector<std::string>& values) { test::add_query_record(n, values); }
 
   struct Crit {
     int file, field, mode;
