@@ -629,5 +629,21 @@ TEST_F(KeptQueryTest, WithoutTheCatalogueKeepAndLoadStayShut) {
   EXPECT_EQ(qsend_int(QO_LOAD_SCREEN, 157), 1);
 }
 
+TEST_F(QueryScreensTest, ADateCriterionThatDoesNotConvertRunsNothing) {
+  choose(2);
+  qsend_int(QO_PRINT_FILES, 14, 1);
+  qsend_int(QO_PRINT_FIELDS, 14, 1);
+  qsend_int(QO_FIELD_SCREEN, 1032);
+  qsend_int(QO_SELECT_FILES, 14, 1);
+  qsend_int(QO_SELECT_FIELDS, 14, 3);  // DATE
+  qsend_int(QO_SELECT_SCREEN, 1043);
+  set_item_text(QO_VALUE_ENTRY, 0, "45/13/99");
+  qsend_int(QO_SELECT_SCREEN, 1034);
+  qsend(QO_CONTROLLER, QM_OUTPUT_RUN, mv_int(2), mv_text("DATES.TXT"));
+  std::string out;
+  EXPECT_FALSE(fake.get("DATES.TXT", &out)) << out;
+  EXPECT_EQ(query.records_read, 0);
+}
+
 }  // namespace
 }  // namespace qx

@@ -1,10 +1,12 @@
 // The real qxquery in a terminal over the demo database and its UI program: the tool without
-// its UI program, the file choice from the query menu (display names in entry order), and a
-// number out of range in the error box followed by the file choice; the database files are
-// left as they were.
+// its UI program, the file choice from the query menu (display names in entry order), a main
+// file by number with its files in the lists, a number out of range in the error box followed
+// by the file choice, a UI program of another revision; the database files stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,21 @@ TEST_F(QueryRun, WithoutAnArgumentTheFileChoiceOpens) {
   EXPECT_EQ(pty.screen_text().find("@"), std::string::npos) << pty.screen_text();
 }
 
+TEST_F(QueryRun, AFileNumberListsTheQueryFilesInNumberOrder) {
+  with_ui_program();
+  ASSERT_TRUE(start({"3"}));
+  pty.settle(1000, 10000);
+  // The print-field screen is up; Tab takes the focus into its file list.
+  pty.send("\t");
+  shows("CUSTOMER");
+  shows("ORDERS");
+  shows("ORDLINE");
+  const std::string screen = pty.screen_text();
+  EXPECT_LT(screen.find("CUSTOMER"), screen.find("ORDERS"));
+  EXPECT_LT(screen.find("ORDERS"), screen.find("ORDLINE"));
+  database_unchanged();
+}
+
 TEST_F(QueryRun, ANumberOutOfRangeShowsTheErrorBoxThenTheFileChoice) {
   with_ui_program();
   ASSERT_TRUE(start({"300"}));
@@ -81,6 +98,22 @@ TEST_F(QueryRun, ANumberOutOfRangeShowsTheErrorBoxThenTheFileChoice) {
   pty.send("\x1b");
   shows("Customers");
   database_unchanged();
+}
+
+
+TEST_F(QueryRun, AUiProgramOfAnotherRevisionIsTheFatalStop) {
+  const char* source_dir = std::getenv("QX_SOURCE");
+  std::ifstream in(std::string(source_dir ? source_dir : ".") + "/demo/ui/qxquery.vrs");
+  std::stringstream source;
+  source << in.rdbuf();
+  std::string text = source.str();
+  const size_t at = text.find("tool qxquery\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 13, "revision 110\n");
+  ASSERT_TRUE(inst.add_program("qxquery", text));
+  ASSERT_TRUE(start({}));
+  shows("STATUS 99");
+  EXPECT_EQ(pty.wait_exit(20000), 223) << pty.screen_text();
 }
 
 }  // namespace
