@@ -129,7 +129,10 @@ class QueryScreensTest : public test::EngineOnFakeFiles {
         {11, "", 6, 9, {}},
         {13, "KEEP_LOADER_HANDLER", 2, 2, {}},
         {15, "", 6, 13, {}},
-        {20, "", 10, 2, {""}},
+        {18, "SAVE_HANDLER", 2, 2, {}},
+        {19, "", 3, 18, {"0", "1", "2", "3"}},
+        {20, "", 10, 18, {""}},
+        {21, "", 3, 18, {"OK"}},
         {23, "KEEP_HANDLER", 2, 2, {}},
         {24, "", 10, 23, {"", ""}},
         {25, "", 3, 23, {"Replace"}},
@@ -620,6 +623,29 @@ TEST_F(KeptQueryTest, LoadsByNameAndRefusesDamagedDefinitions) {
   EXPECT_EQ(LoadQueryDefinition("OTHER"), 0);
   EXPECT_EQ(item_count(QO_PRINT_LIST), 0);
   clear_error();
+}
+
+TEST_F(QueryScreensTest, TheProgramSourceScreenWritesTheChosenForm) {
+  EXPECT_EQ(qsend_int(QO_SOURCE_SCREEN, 157), 1);  // no query yet
+  choose(2);
+  EXPECT_EQ(qsend_int(QO_SOURCE_SCREEN, 157), 0);
+  qsend_int(QO_PRINT_FILES, 14, 1);
+  qsend_int(QO_PRINT_FIELDS, 14, 1);
+  qsend_int(QO_FIELD_SCREEN, 1032);
+  set_item_text(QO_SOURCE_NAME, 0, "");
+  qsend_int(QO_SOURCE_SCREEN, 1235);
+  EXPECT_EQ(qsend_int(QO_SOURCE_OK, 36, 0), 1);
+  set_item_text(QO_SOURCE_NAME, 0, "PROG");
+  qsend_int(QO_SOURCE_SCREEN, 1235);
+  EXPECT_EQ(qsend_int(QO_SOURCE_OK, 36, 0), 0);
+  qsend_int(QO_SOURCE_FORM, 14, 2);
+  qsend_int(QO_SOURCE_SCREEN, 1028);
+  EXPECT_EQ(query.print, nullptr);
+  // Text 65 is appended to a name without "."; form 2 writes ORDNO's window after "_@".
+  std::string out;
+  ASSERT_TRUE(fake.get("PROG.QXS", &out));
+  EXPECT_NE(out.find("\r\n_@________.\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ORDERS"), std::string::npos) << out;
 }
 
 TEST_F(KeptQueryTest, WithoutTheCatalogueKeepAndLoadStayShut) {
