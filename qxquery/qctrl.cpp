@@ -16,6 +16,7 @@
 #include "lib/seqdev.h"
 #include "qxquery/qopen.h"
 #include "qxquery/qrun.h"
+#include "qxquery/qsubs.h"
 #include "qxquery/qui.h"
 #include "ui/focus.h"
 #include "ui/item.h"
@@ -233,18 +234,6 @@ void StartQueryOutput(int layout) {
     qsend(QO_CONTROLLER, QM_OUTPUT_RUN, mv_int(layout), mv_text("lst:"));
 }
 
-int LoadQueryDefinition(const char*) {
-  set_error(33);
-  return 1;
-}
-
-int OpenQueryCatalog() {
-  set_error(33);
-  return 1;
-}
-
-void CloseQueryCatalog() {}
-
 MsgValue QUERY_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
   switch (message) {
     case QM_RESET: reset_query(); break;
@@ -265,7 +254,7 @@ MsgValue QUERY_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) 
       deactivate(QO_OUTPUT);
       break;
     case QM_COLLECT: CollectQuery(mv_long(a1)); break;
-    case QM_KEEP: return mv_int(0);  // keeping needs the catalogue, which is never present yet
+    case QM_KEEP: return mv_int(KeepQuery());
     case QM_EMPTY: empty_lists(); break;
     case 1068: case 1069: case 1070: case 1071: StartQueryOutput(message - 1068); break;
     case QM_START: start(); break;

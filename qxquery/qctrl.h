@@ -51,8 +51,11 @@ void ShowQueryStatus();
 void ShowQueryError();
 void StartQueryOutput(int layout);
 
-// The saved-queries pieces: until they exist, loading a definition fails with error 33 and
-// no catalogue is there (error 1037: the catalogue cannot be opened).
+// The print list's rows and the criteria list into the query tables (criteria values
+// converted by field type when `convert` is set, else kept as typed).
+void CollectQuery(int convert);
+
+// The kept queries (qsubs.h): a definition read into the screens, and the catalogue.
 int LoadQueryDefinition(const char* name);
 int OpenQueryCatalog();
 void CloseQueryCatalog();

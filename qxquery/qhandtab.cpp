@@ -1,6 +1,5 @@
 // QXQUERY's handler-name table: the shared entries of the tools and the tool's own screens,
-// in the tool's order. The keep, load and program-source screens refuse to open until the
-// saved queries and the program source exist.
+// in the tool's order.
 #include "qxquery/qhandtab.h"
 
 #include <cstring>
@@ -27,10 +26,10 @@ const UI_HANDLER_NAME_T query_handler_names[] = {
     {"CLIENT_TITLE", CLIENT_TITLE},
     {"ABOUT_CLASS", ABOUT_CLASS},
     {"FILELIST_HANDLER", FILELIST_HANDLER},
-    {"SAVE_HANDLER", SAVED_QUERY_SCREEN_HANDLER},
-    {"KEEP_HANDLER", SAVED_QUERY_SCREEN_HANDLER},
+    {"SAVE_HANDLER", SAVE_HANDLER},
+    {"KEEP_HANDLER", KEEP_HANDLER},
     {"FILE_NAME_HANDLER", FILE_NAME_HANDLER},
-    {"KEEP_LOADER_HANDLER", SAVED_QUERY_SCREEN_HANDLER},
+    {"KEEP_LOADER_HANDLER", KEEP_LOADER_HANDLER},
     {"PARAM_HANDLER", PARAM_HANDLER},
     {"FIELD_LIST_HANDLER", FIELD_LIST_HANDLER},
     {"PRINT_LIST_HANDLER", PRINT_LIST_HANDLER},

@@ -61,7 +61,7 @@ int QueryToolMain(int argc, char** argv) {
   query_controller.main_file_name.clear();
   const char* argument = argc > 1 ? argv[1] : nullptr;
   if (argument && (char_class(uint8_t(argument[0])) & 0x0002)) {
-    if (LoadQueryDefinition(argument) == 0) clear_error();
+    if (LoadQueryDefinition(argument)) clear_error();
     else qsend_int(QO_FILE_CHOICE, QM_OPEN_CHOICE);
   } else {
     const long b = argument_number(argument);

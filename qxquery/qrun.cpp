@@ -789,3 +789,10 @@ void RunQuery(int main_file, int index, const char* output_name, int layout) {
 }
 
 }  // namespace qx
+
+namespace qx {
+
+void QueryWriteText(const char* text, size_t n) { out_text(text, n); }
+void QueryNewLine() { out_new_line(); }
+
+}  // namespace qx

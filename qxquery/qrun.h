@@ -123,3 +123,12 @@ void CheckPageBreak(int layout);
 bool query_number_text(const uint8_t* number, int width, int decimals, char* out);
 
 }  // namespace qx
+
+namespace qx {
+
+// The run's writing, also used by the generator: text to the open output (the screen line
+// buffer or the report channel), and a new line that counts one line on the page.
+void QueryWriteText(const char* text, size_t n);
+void QueryNewLine();
+
+}  // namespace qx

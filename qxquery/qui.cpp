@@ -54,12 +54,6 @@ MsgValue query_parent_class(OBJECT_T* object, int message, MsgValue a1, MsgValue
   return ui_pass_to_parent(c ? c->handler : nullptr, object, message, a1, a2);
 }
 
-MsgValue SAVED_QUERY_SCREEN_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
-  if (message == 157) return mv_int(1);
-  if (message == 1232) return mv_int(0);
-  return query_parent_class(object, message, a1, a2);
-}
-
 void broadcast_to_children(OBJECT_T* object, int message, int32_t a1, int32_t a2) {
   int cursor = 1;
   for (int left = child_count(object); left > 0; --left) {

@@ -135,7 +135,7 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
   std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX", "CUSTFORM.VRX",
                                       "GRAPHICS.VRX", "DSDEMO.VRX"};
   const struct { const char* root; int indexes; } files[] = {
-      {"CUSTOMER", 3}, {"ORDERS", 3}, {"ORDLINE", 1}};
+      {"CUSTOMER", 3}, {"ORDERS", 3}, {"ORDLINE", 1}, {"QUERY", 1}};
   for (const auto& f : files) {
     for (const char* ext : {"DAT", "HDR", "FD", "TAG"})
       demo_files.insert(std::string(f.root) + "." + ext);

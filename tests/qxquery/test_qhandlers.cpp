@@ -14,6 +14,7 @@
 #include "lib/isam/fcb.h"
 #include "lib/isam/field.h"
 #include "lib/isam/filetab.h"
+#include "lib/isam/find.h"
 #include "lib/isam/isopen.h"
 #include "lib/isam/record.h"
 #include "lib/uicolor.h"
@@ -21,6 +22,7 @@
 #include "qxquery/qhandtab.h"
 #include "qxquery/qopen.h"
 #include "qxquery/qrun.h"
+#include "qxquery/qsubs.h"
 #include "qxquery/qui.h"
 #include "tests/isam/isam_engine_test.h"
 #include "tests/isam/isam_fixture.h"
@@ -47,6 +49,8 @@ std::string text_of(int n) {
     case 4: return "%s.TAG";
     case 5: return "Field %d";
     case 6: return "%d records";
+    case 65: return ".QXS";
+    case 66: return ".QDF";
     case 73: return "%s / %d bytes";
     default: return "";
   }
@@ -123,8 +127,16 @@ class QueryScreensTest : public test::EngineOnFakeFiles {
         {7, "", 3, 2, {""}},
         {9, "FILELIST_HANDLER", 2, 2, {}},
         {11, "", 6, 9, {}},
-        {20, "", 10, 2, {""}},
-        {24, "", 10, 2, {"", ""}},
+        {13, "KEEP_LOADER_HANDLER", 2, 2, {}},
+        {15, "", 6, 13, {}},
+        {18, "SAVE_HANDLER", 2, 2, {}},
+        {19, "", 3, 18, {"0", "1", "2", "3"}},
+        {20, "", 10, 18, {""}},
+        {21, "", 3, 18, {"OK"}},
+        {23, "KEEP_HANDLER", 2, 2, {}},
+        {24, "", 10, 23, {"", ""}},
+        {25, "", 3, 23, {"Replace"}},
+        {26, "", 3, 23, {"OK"}},
         {29, "", 10, 2, {""}},
         {30, "", 3, 2, {"OK"}},
         {31, "PARAM_HANDLER", 2, 2, {}},
@@ -431,6 +443,217 @@ TEST_F(QueryScreensTest, EachLayoutToAFile) {
   }
 }
 
+// Keeping, listing and loading queries through the catalogue QUERY (logical name, query name,
+// definition file; index 1 on the names and the record number).
+class KeptQueryTest : public QueryScreensTest {
+ protected:
+  void SetUp() override {
+    QueryScreensTest::SetUp();
+    FIX_HEADER_T cat;
+    cat.fields = {{1, 15, FT_A, 0, 1}, {1, 30, FT_A}, {1, 80, FT_A}};
+    cat.indexes = {{{1, 2, 0}, {}}};
+    make_file("QUERY", cat);
+    query_controller.catalogue_present = 1;
+    query_ui.overwrite_prompt = [](const char*) { return overwrite_answer; };
+    overwrite_answer = 0;
+  }
+
+  // The query of the run test: ORDNO and CUSTOMER printed, CUSTOMER = "  3" (blanks kept).
+  void build_query() {
+    choose(2);
+    qsend_int(QO_PRINT_FILES, 14, 1);
+    for (int field_item : {1, 2}) {
+      qsend_int(QO_PRINT_FIELDS, 14, field_item);
+      qsend_int(QO_FIELD_SCREEN, 1032);
+    }
+    qsend_int(QO_PRINT_LIST, 38, 7, 1);  // CUSTOMER starts a line
+    qsend_int(QO_FIELD_SCREEN, 1031);
+    qsend_int(QO_SELECT_FILES, 14, 1);
+    qsend_int(QO_SELECT_FIELDS, 14, 2);
+    qsend_int(QO_SELECT_SCREEN, 1043);
+    set_item_text(QO_VALUE_ENTRY, 0, "  3");
+    qsend_int(QO_SELECT_SCREEN, 1034);
+    qsend_int(QO_ORDER_LIST, 14, 2);
+    set_item_text(QO_TITLE, 0, "Orders");
+  }
+
+  int keep(const char* name, const char* file, bool replace) {
+    set_item_text(QO_KEEP_ENTRIES, 0, name);
+    set_item_text(QO_KEEP_ENTRIES, 1, file);
+    qsend_int(25, 38, 0, replace);
+    return qsend_int(QO_CONTROLLER, QM_KEEP);
+  }
+
+  std::string run_output() {
+    qsend(QO_CONTROLLER, QM_OUTPUT_RUN, mv_int(2), mv_text("OUT.TXT"));
+    std::string out;
+    fake.get("OUT.TXT", &out);
+    return out;
+  }
+
+  // The catalogue's records as "logical|query|file", in record-number order.
+  std::vector<std::string> catalogue() {
+    std::vector<std::string> v;
+    EXPECT_EQ(db_open_as(9, "QUERY", 1, 4, 4), 0);
+    for (bool ok = db_find(9, 0, FIND_GE); ok; ok = db_find(9, 0, FIND_GT)) {
+      std::string r;
+      for (int m = 1; m <= 3; ++m) {
+        char b[100] = {};
+        get_field_text(9, m, b, sizeof b);
+        std::string t(b);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        r += (m > 1 ? "|" : "") + t;
+      }
+      v.push_back(r);
+    }
+    clear_error();
+    db_close(9);
+    return v;
+  }
+
+  static int overwrite_answer;
+};
+int KeptQueryTest::overwrite_answer = 0;
+
+TEST_F(KeptQueryTest, KeepListLoadAndReplace) {
+  build_query();
+  const std::string by_keys = run_output();
+  EXPECT_EQ(by_keys, "6,3\r\n3,3\r\n");
+  ASSERT_EQ(keep("sales", "SALES.ANY", false), 1);
+  EXPECT_EQ(query.print, nullptr);  // the tables are freed
+  std::string def;
+  ASSERT_TRUE(fake.get("SALES.QDF", &def));
+  if (!def.empty() && def.back() == '\x1a') def.pop_back();
+  EXPECT_EQ(def,
+            "|2|\r\n|2|\r\n|2|2|1|\r\n  3\r\n\r\n|2|1|10|0|0|0|\r\n|2|2|10|0|1|0|\r\n\r\n"
+            "Orders\r\n|80|\r\n");
+  EXPECT_EQ(catalogue(), (std::vector<std::string>{"ORDERS|sales|SALES.QDF"}));
+
+  // A query of another main file is not listed for this one.
+  qsend_int(QO_CONTROLLER, QM_RESET);
+  choose(1);
+  qsend_int(QO_PRINT_FIELDS, 14, 1);
+  qsend_int(QO_FIELD_SCREEN, 1032);
+  ASSERT_EQ(keep("names", "NAMES", false), 1);
+  qsend_int(QO_CONTROLLER, QM_RESET);
+  choose(2);
+  EXPECT_EQ(qsend_int(QO_LOAD_SCREEN, 157), 0);
+  EXPECT_EQ(texts(QO_KEPT_LIST), (std::vector<std::string>{"sales"}));
+  EXPECT_EQ(values(QO_KEPT_LIST), (std::vector<int32_t>{1}));
+
+  // Loading from the list replays the query: the same output as the query built by keys.
+  qsend_int(QO_KEPT_LIST, 14, 0);
+  qsend_int(QO_LOAD_SCREEN, 1042);
+  EXPECT_FALSE(error_pending()) << error_number();
+  EXPECT_EQ(query_controller.loaded_record, 1);
+  EXPECT_EQ(item_count(QO_KEPT_LIST), 0);  // the load screen closed
+  EXPECT_EQ(texts(QO_CRITERIA_LIST), (std::vector<std::string>{"CUSTOMER =    3"}));
+  EXPECT_EQ(item_text(QO_TITLE, 0), "Orders");
+  EXPECT_EQ(run_output(), by_keys);
+
+  // The keep screen offers the replace box only after a load; replacing keeps one record.
+  EXPECT_EQ(qsend_int(QO_KEEP_SCREEN, 157), 0);
+  EXPECT_EQ(qsend_int(QO_KEEP_REPLACE, 36, 0), 0);
+  EXPECT_NE(qsend_int(QO_KEEP_REPLACE, 37, 0), 0);
+  ASSERT_EQ(keep("sales2", "SALES", true), 1);
+  EXPECT_EQ(catalogue(),
+            (std::vector<std::string>{"ORDERS|sales2|SALES.QDF", "CUSTOMER|names|NAMES.QDF"}));
+  // Without the replace box the overwrite prompt is asked: cancel leaves the file and the
+  // screen; overwrite keeps a second record.
+  build_query();
+  overwrite_answer = 1;
+  fake.put("SALES.QDF", "old");
+  EXPECT_EQ(keep("sales", "SALES", false), 0);
+  EXPECT_EQ(query.print, nullptr);
+  ASSERT_TRUE(fake.get("SALES.QDF", &def));
+  EXPECT_EQ(def, "old");
+  overwrite_answer = 0;
+  build_query();
+  EXPECT_EQ(keep("sales", "SALES", false), 1);
+  EXPECT_EQ(catalogue().size(), 3u);
+  qsend_int(QO_CONTROLLER, QM_RESET);
+  EXPECT_EQ(query_controller.loaded_record, 0);
+}
+
+TEST_F(KeptQueryTest, LoadsByNameAndRefusesDamagedDefinitions) {
+  build_query();
+  ASSERT_EQ(keep("sales", "SALES", false), 1);
+  qsend_int(QO_CONTROLLER, QM_RESET);
+  // A load by name (the command line) takes any extension and remembers no record.
+  EXPECT_EQ(LoadQueryDefinition("sales.txt"), 1);
+  EXPECT_EQ(query_controller.main_file, 2);
+  EXPECT_EQ(query_controller.loaded_record, 0);
+  EXPECT_EQ(item_count(QO_PRINT_LIST), 10);
+  EXPECT_EQ(LoadQueryDefinition("NONE"), 0);
+  EXPECT_EQ(error_number(), 33);
+  clear_error();
+
+  std::string good;
+  ASSERT_TRUE(fake.get("SALES.QDF", &good));
+  struct Case {
+    const char* what;
+    std::string from, to;
+  };
+  const Case cases[] = {
+      {"main file out of range", "|2|\r\n|2|", "|0|\r\n|2|"},
+      {"a blank in a number line", "|2|2|1|", "|2| 2|1|"},
+      {"a field the lists do not offer", "|2|2|1|", "|2|3|1|"},
+      {"a file the lists do not offer", "|2|1|10|", "|5|1|10|"},
+      {"a flag of 2", "|2|2|10|0|1|0|", "|2|2|10|0|2|0|"},
+      {"a width of 0", "|2|1|10|", "|2|1|0|"},
+      {"no line width", "Orders\r\n|80|\r\n", "Orders\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = good;
+    const size_t at = bad.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, c.from.size(), c.to);
+    fake.put("BAD.QDF", bad);
+    EXPECT_EQ(LoadQueryDefinition("BAD"), 0);
+    EXPECT_EQ(error_number(), 33);
+    EXPECT_EQ(item_count(QO_PRINT_LIST), 0);  // the query is reset
+    EXPECT_EQ(item_count(QO_CRITERIA_LIST), 0);
+    clear_error();
+  }
+  // A main file that does not open loads nothing.
+  std::string other = good;
+  other.replace(0, 3, "|4|");
+  fake.put("OTHER.QDF", other);
+  EXPECT_EQ(LoadQueryDefinition("OTHER"), 0);
+  EXPECT_EQ(item_count(QO_PRINT_LIST), 0);
+  clear_error();
+}
+
+TEST_F(QueryScreensTest, TheProgramSourceScreenWritesTheChosenForm) {
+  EXPECT_EQ(qsend_int(QO_SOURCE_SCREEN, 157), 1);  // no query yet
+  choose(2);
+  EXPECT_EQ(qsend_int(QO_SOURCE_SCREEN, 157), 0);
+  qsend_int(QO_PRINT_FILES, 14, 1);
+  qsend_int(QO_PRINT_FIELDS, 14, 1);
+  qsend_int(QO_FIELD_SCREEN, 1032);
+  set_item_text(QO_SOURCE_NAME, 0, "");
+  qsend_int(QO_SOURCE_SCREEN, 1235);
+  EXPECT_EQ(qsend_int(QO_SOURCE_OK, 36, 0), 1);
+  set_item_text(QO_SOURCE_NAME, 0, "PROG");
+  qsend_int(QO_SOURCE_SCREEN, 1235);
+  EXPECT_EQ(qsend_int(QO_SOURCE_OK, 36, 0), 0);
+  qsend_int(QO_SOURCE_FORM, 14, 2);
+  qsend_int(QO_SOURCE_SCREEN, 1028);
+  EXPECT_EQ(query.print, nullptr);
+  // Text 65 is appended to a name without "."; form 2 writes ORDNO's window after "_@".
+  std::string out;
+  ASSERT_TRUE(fake.get("PROG.QXS", &out));
+  EXPECT_NE(out.find("\r\n_@________.\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ORDERS"), std::string::npos) << out;
+}
+
+TEST_F(KeptQueryTest, WithoutTheCatalogueKeepAndLoadStayShut) {
+  query_controller.catalogue_present = 0;
+  build_query();
+  EXPECT_EQ(qsend_int(QO_KEEP_SCREEN, 157), 1);
+  EXPECT_EQ(qsend_int(QO_LOAD_SCREEN, 157), 1);
+}
 
 TEST_F(QueryScreensTest, ADateCriterionThatDoesNotConvertRunsNothing) {
   choose(2);

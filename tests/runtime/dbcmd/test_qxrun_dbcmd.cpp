@@ -74,6 +74,7 @@ TEST(QxrunDbcmd, FileListGroup) {
   std::string list = inst.files().read("filelist.cfg");
   ASSERT_EQ(list.size(), 10u * 128);
   std::string d33(33, 'D'), l54(54, 'L'), l40(40, 'L'), r41(41, 'R');
+  list.replace(4 * 128, 128, std::string(128, '\0'));  // free, whatever the demo keeps there
   list.replace(5 * 128, 128, entry("X5", d33, l54));
   list.replace(6 * 128, 128, entry(r41, "six", ""));
   list.replace(8 * 128, 128, entry("EIGHT", "Eight", "EIGHT"));

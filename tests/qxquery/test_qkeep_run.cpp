@@ -1,0 +1,70 @@
+// The real qxquery in a terminal loading a kept query named on its command line: the
+// definition is read under the definition extension whatever extension is given, its main file
+// chosen and its fields put into the print list; a damaged definition opens the file choice.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/support/qxinstall.h"
+
+namespace qx::test {
+namespace {
+
+std::string program_path() {
+  const char* bin = std::getenv("QX_BIN");
+  return std::string(bin ? bin : ".") + "/qxquery";
+}
+
+const char* const kInstalled[] = {
+    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
+    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
+    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",  "QUERY.DAT",   "QUERY.HDR",
+    "QUERY.K1",     "filelist.cfg", "qxquery.VRX",
+};
+
+// Orders by record number: ORDNO and STATUS, titled "Kept orders".
+const char* const kDefinition =
+    "|2|\r\n|0|\r\n\r\n|2|1|10|0|0|0|\r\n|2|4|11|0|0|0|\r\n\r\nKept orders\r\n|80|\r\n";
+
+class KeptQueryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kInstalled) inst.copy_demo_file(name);
+  }
+  bool start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {program_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return pty.start(argv, inst.environment(), inst.dir());
+  }
+  bool shows(const std::string& text) {
+    const bool ok = pty.wait_for_text(text, 15000);
+    EXPECT_TRUE(ok) << "waiting for \"" << text << "\":\n" << pty.screen_text();
+    return ok;
+  }
+  QxrunInstallation inst;
+  PtyProgram pty;
+};
+
+TEST_F(KeptQueryRun, ANameOnTheCommandLineLoadsTheDefinition) {
+  inst.files().write("SALES.QDF", kDefinition);
+  ASSERT_TRUE(start({"sales.any"}));
+  // The print list holds the definition's fields; the file choice does not open.
+  shows("ORDNO");
+  shows("STATUS");
+  pty.settle();
+  EXPECT_EQ(pty.screen_text().find("Order lines"), std::string::npos) << pty.screen_text();
+}
+
+TEST_F(KeptQueryRun, ADamagedDefinitionOpensTheFileChoice) {
+  std::string damaged = kDefinition;
+  damaged.replace(0, 3, "|x|");
+  inst.files().write("SALES.QDF", damaged);
+  ASSERT_TRUE(start({"sales"}));
+  shows("Customers");
+  shows("Order lines");
+}
+
+}  // namespace
+}  // namespace qx::test
