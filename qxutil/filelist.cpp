@@ -20,6 +20,7 @@
 #include "qxutil/shellwin.h"
 #include "qxutil/uisubs.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 
 namespace qx {
 
@@ -34,11 +35,10 @@ constexpr int LINE_LIMIT = 50;
 
 using ARG = FORMAT_ARG_T;
 MsgValue answer(int32_t v) { return mv_int(v); }
-MsgValue parent(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return send_to_parent_class(o, m, a1, a2); }
 
 std::string item_text(OBJECT_T* o, int n) {
   if (!o) return "";
-  MsgValue v = send_message(o, MSG_VALUE, mv_int(n), mv_int(0));
+  MsgValue v = ui_send_message(o, MSG_VALUE, mv_int(n), mv_int(0));
   return v.kind == MV_TEXT && v.text ? v.text : "";
 }
 
@@ -301,7 +301,7 @@ void print_definitions() {
 MsgValue FILELIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case 117: {
-      MsgValue r = SCREEN_BASE(o, m, a1, a2);
+      MsgValue r = SCREEN_BASE(FILELIST, o, m, a1, a2);
       ask(mobj(OBJ_FILELISTMAINAREA), 117);
       ask(mobj(OBJ_FILELISTSELECTCLIENT), 117);
       return r;
@@ -312,7 +312,7 @@ MsgValue FILELIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       if (run_shell_command("", 24608)) error_box(20565);
       return answer(0);
     default:
-      return SCREEN_BASE(o, m, a1, a2);
+      return SCREEN_BASE(FILELIST, o, m, a1, a2);
   }
 }
 
@@ -332,7 +332,7 @@ MsgValue FILELISTMAINAREA(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(pd, 49);
     return answer(0);
   }
-  return MAINAREA_BASE(o, m, a1, a2);
+  return MAINAREA_BASE(FILELISTMAINAREA, o, m, a1, a2);
 }
 
 MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -341,7 +341,7 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (needs && !selection_usable()) return answer(0);
   switch (m) {
     case 38: case 58: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(FILELISTSELECT, o, m, a1, a2);
       refresh_status();
       return r;
     }
@@ -421,13 +421,13 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       runtime_error_box(1);
       return answer(0);
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(FILELISTSELECT, o, m, a1, a2);
   }
 }
 
 MsgValue FILELISTSELECTCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (m == 1380) return answer(o->id);
-  return CLIENT(o, m, a1, a2);
+  return CLIENT_BASE(FILELISTSELECTCLIENT, o, m, a1, a2);
 }
 
 MsgValue FILELISTSTATUSLINE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -435,7 +435,7 @@ MsgValue FILELISTSTATUSLINE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     set_item_text(o, 0, std::to_string(ask(select_list(), MSG_SELECTED)));
     return answer(0);
   }
-  return parent(o, m, a1, a2);
+  return ui_pass_to_parent(FILELISTSTATUSLINE, o, m, a1, a2);
 }
 
 MsgValue FILELISTEDIT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -447,15 +447,16 @@ MsgValue FILELISTEDIT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       root = item_text(mobj(OBJ_FILELISTEDITROOTNAME), 0);
       return mv_text(root.c_str());
     }
-    default: return CLIENT(o, m, a1, a2);
+    default: return CLIENT_BASE(FILELISTEDIT, o, m, a1, a2);
   }
 }
 
 namespace {
 
 // A field's check on leaving it or validating the dialog: refusal keeps the focus there.
-MsgValue field_check(OBJECT_T* o, int m, MsgValue a1, MsgValue a2, bool (*check)(OBJECT_T*, int m)) {
-  if (m != MSG_LEAVE_FIELD && m != MSG_VALIDATE) return parent(o, m, a1, a2);
+MsgValue field_check(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2,
+                     bool (*check)(OBJECT_T*, int m)) {
+  if (m != MSG_LEAVE_FIELD && m != MSG_VALIDATE) return ui_pass_to_parent(self, o, m, a1, a2);
   if (m == MSG_LEAVE_FIELD && !ask(o, MSG_CHANGED)) return answer(0);
   if (!check(o, m)) return answer(1);
   ask(o, MSG_UNCHANGED);
@@ -487,7 +488,7 @@ bool check_root(OBJECT_T* o, int m) {
 bool check_display(OBJECT_T* o, int) {
   std::string text = item_text(o, 0);
   if (text.empty()) {
-    MsgValue root = send_message(o->parent, 1163, mv_int(0), mv_int(0));
+    MsgValue root = ui_send_message(o->parent, 1163, mv_int(0), mv_int(0));
     text = root_part(root.kind == MV_TEXT && root.text ? root.text : "");
     set_item_text(o, 0, text);
   }
@@ -497,7 +498,7 @@ bool check_display(OBJECT_T* o, int) {
 bool check_logical(OBJECT_T* o, int m) {
   std::string text = item_text(o, 0);
   if (text.empty()) {
-    MsgValue root = send_message(o->parent, 1163, mv_int(0), mv_int(0));
+    MsgValue root = ui_send_message(o->parent, 1163, mv_int(0), mv_int(0));
     std::string whole = root.kind == MV_TEXT && root.text ? root.text : "";
     if (!whole.empty()) text = root_part(whole);
     std::string probe = whole;
@@ -519,21 +520,21 @@ bool check_logical(OBJECT_T* o, int m) {
 MsgValue GETFILENUMBER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (m == MSG_VALUE) return answer(std::atoi(item_text(o, 0).c_str()));
   if (m == MSG_SET_VALUE) {
-    MsgValue r = parent(o, m, a1, a2);
+    MsgValue r = ui_pass_to_parent(GETFILENUMBER, o, m, a1, a2);
     ask(o, MSG_STATE, 0, ask(o->parent, 1220) == 0 ? 1 : 0);
     return r;
   }
-  return field_check(o, m, a1, a2, check_number);
+  return field_check(GETFILENUMBER, o, m, a1, a2, check_number);
 }
 
 MsgValue GETROOTNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (m == MSG_SET_VALUE) {
-    MsgValue r = parent(o, m, a1, a2);
+    MsgValue r = ui_pass_to_parent(GETROOTNAME, o, m, a1, a2);
     ask(o, MSG_STATE, 0, ask(o->parent, 1220) == 0 ? 1 : 0);
     return r;
   }
-  if (m == MSG_LEAVE_FIELD) return parent(o, m, a1, a2);
-  return field_check(o, m, a1, a2, check_root);
+  if (m == MSG_LEAVE_FIELD) return ui_pass_to_parent(GETROOTNAME, o, m, a1, a2);
+  return field_check(GETROOTNAME, o, m, a1, a2, check_root);
 }
 
 MsgValue GETDISPLAYNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -543,7 +544,7 @@ MsgValue GETDISPLAYNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(o, MSG_UNCHANGED);
     return answer(0);
   }
-  return parent(o, m, a1, a2);
+  return ui_pass_to_parent(GETDISPLAYNAME, o, m, a1, a2);
 }
 
 MsgValue GETVORNNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -553,14 +554,14 @@ MsgValue GETVORNNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(o, MSG_UNCHANGED);
     return answer(0);
   }
-  return parent(o, m, a1, a2);
+  return ui_pass_to_parent(GETVORNNAME, o, m, a1, a2);
 }
 
 MsgValue GETDEFNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (m == 1308 || m == MSG_VALIDATE) {
     std::string text = item_text(o, 0);
     if (text.empty()) {
-      MsgValue root = send_message(o->parent, 1163, mv_int(0), mv_int(0));
+      MsgValue root = ui_send_message(o->parent, 1163, mv_int(0), mv_int(0));
       text = root.kind == MV_TEXT && root.text ? root.text : "";
     } else if (!ask(o, MSG_CHANGED) && m == 1308) {
       return answer(0);
@@ -575,7 +576,7 @@ MsgValue GETDEFNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     }
     return answer(0);
   }
-  return parent(o, m, a1, a2);
+  return ui_pass_to_parent(GETDEFNAME, o, m, a1, a2);
 }
 
 MsgValue GETFILENUMBERTOMOVE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
@@ -612,7 +613,7 @@ MsgValue GETFILENUMBERTOMOVE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       ask(o, 146, item);
       return answer(0);
     }
-    default: return parent(o, m, a1, a2);
+    default: return ui_pass_to_parent(GETFILENUMBERTOMOVE, o, m, a1, a2);
   }
 }
 
@@ -622,7 +623,7 @@ MsgValue PENDING_SCREEN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     runtime_error_box(1);
     return answer(m == 1101 ? 0 : 1);
   }
-  return CLIENT(o, m, a1, a2);
+  return CLIENT_BASE(PENDING_SCREEN, o, m, a1, a2);
 }
 
 }  // namespace qx

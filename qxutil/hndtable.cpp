@@ -6,11 +6,23 @@
 #include "qxutil/menuwin.h"
 #include "qxutil/savedef.h"
 #include "qxutil/shellwin.h"
+#include "ui/util.h"
+#include "ui/utilhelp.h"
 #include "ui/ui_send.h"
 
 namespace qx {
 
-const MAINT_HANDLER_ENTRY_T maint_handler_table[] = {
+const UI_HANDLER_NAME_T maint_handler_table[] = {
+    {"MENU_HANDLER", TOOL_MENU_HANDLER},
+    {"MESSAGE_HANDLER", MESSAGE_HANDLER},
+    {"LIST_HANDLER", LIST_HANDLER},
+    {"WORD_HANDLER", WORD_HANDLER},
+    {"SCROLL_HANDLER", SCROLL_HANDLER},
+    {"NULL_HANDLER", NULL_HANDLER},
+    {"ATOM_HANDLER", UNSUPPORTED_HANDLER},
+    {"TRACE_HANDLER", UNSUPPORTED_HANDLER},
+    {"ENTRY_HANDLER", UNSUPPORTED_HANDLER},
+    {"VCON_HANDLER", VCON_HANDLER},
     {"ACTIONBAR", ACTIONBAR},
     {"BUTTONHANDLER", BUTTONHANDLER},
     {"CLEANUP", PENDING_SCREEN},
@@ -35,8 +47,8 @@ const MAINT_HANDLER_ENTRY_T maint_handler_table[] = {
     {"GETFILENUMBERTOMOVE", GETFILENUMBERTOMOVE},
     {"GETVORNNAME", GETVORNNAME},
     {"GETROOTNAME", GETROOTNAME},
-    {"HELP_HANDLER", HELP_HANDLER},
-    {"HELP_TEXT_HANDLER", HELP_HANDLER},
+    {"HELP_HANDLER", TOOL_HELP_HANDLER},
+    {"HELP_TEXT_HANDLER", HELP_TEXT_HANDLER},
     {"MAIN", MAIN},
     {"MAINAREA", MAINAREA},
     {"MODELESS_HANDLER", MODELESS_HANDLER},
@@ -60,7 +72,7 @@ const MAINT_HANDLER_ENTRY_T maint_handler_table[] = {
 };
 
 CLASS_HANDLER find_maint_handler(const char* name) {
-  const MAINT_HANDLER_ENTRY_T* e = maint_handler_table;
+  const UI_HANDLER_NAME_T* e = maint_handler_table;
   for (; e->name; ++e)
     if (std::strcmp(e->name, name) == 0) return e->handler;
   return e->handler;

@@ -11,6 +11,7 @@
 #include "ui/ui_class.h"
 #include "ui/evloop.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 
 namespace qx {
 
@@ -22,7 +23,7 @@ constexpr int MSG_SET_VALUE = 18;
 constexpr int MSG_ACTIVATE = 117;
 
 MsgValue send(MAINT_OBJECT o, int m, MsgValue a1 = mv_int(0), MsgValue a2 = mv_int(0)) {
-  return send_message(mobj(o), m, a1, a2);
+  return ui_send_message(mobj(o), m, a1, a2);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/item.h"
 #include "ui/keybind.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 #include "ui/uievent.h"
 
 namespace qx {
@@ -27,7 +28,6 @@ constexpr int KEY_DOWN = 273, KEY_FOCUS_BACK = 289;
 constexpr int PROP_POSITION = 7, PROP_STATE = 15, PROP_FLAGS = 16, PROP_SHADED = 20;
 
 MsgValue answer(int32_t v) { return mv_int(v); }
-MsgValue parent(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return send_to_parent_class(o, m, a1, a2); }
 int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
 
 void client_forward() {
@@ -60,10 +60,10 @@ MsgValue bound_message(OBJECT_T* o, MsgValue a1, MsgValue a2) {
   int message = arg(a2);
   if (message == MSG_CLOSE || message == 111) {
     OBJECT_T* target = object_of(arg(a1));
-    return send_message(target ? target : o, message, mv_int(0), mv_int(0));
+    return ui_send_message(target ? target : o, message, mv_int(0), mv_int(0));
   }
   ask(o, MSG_CLOSE);
-  return send_message(focus_object(), message, mv_int(0), mv_int(0));
+  return ui_send_message(focus_object(), message, mv_int(0), mv_int(0));
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ MsgValue ACTIONBAR(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
           client_forward();
           return answer(0);
         default:
-          return parent(o, m, a1, a2);
+          return ui_pass_to_parent(ACTIONBAR, o, m, a1, a2);
       }
     case 157: {
       int cursor = 0, position = 0;
@@ -97,10 +97,10 @@ MsgValue ACTIONBAR(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
         property_add(child, PROP_POSITION);
         property_set(child, PROP_POSITION, position++);
       }
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(ACTIONBAR, o, m, a1, a2);
     }
     case 219: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(ACTIONBAR, o, m, a1, a2);
       if (r.integer == 0) {
         ask(o, 33, 1);
         ask(o, 67, 1);
@@ -116,7 +116,7 @@ MsgValue ACTIONBAR(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case MSG_IS_BAR:
       return answer(1);
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(ACTIONBAR, o, m, a1, a2);
   }
 }
 
@@ -136,7 +136,7 @@ MsgValue PULLDOWN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
           int message = item->message;
           client_forward();
           ask(o, MSG_CLOSE);
-          return send_message(target ? target : focus_object(), message, mv_int(0), mv_int(0));
+          return ui_send_message(target ? target : focus_object(), message, mv_int(0), mv_int(0));
         }
         case KEY_ESC: case KEY_FOCUS_BACK:
           client_forward();
@@ -148,10 +148,10 @@ MsgValue PULLDOWN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
           ask(bar, MSG_KEY, KEY_ENTER);
           return answer(0);
         default:
-          return parent(o, m, a1, a2);
+          return ui_pass_to_parent(PULLDOWN, o, m, a1, a2);
       }
     case 119: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(PULLDOWN, o, m, a1, a2);
       if (r.integer == 0 && bar) {
         ask(bar, 24, 0);
         int kept = ask(bar, 168);
@@ -177,9 +177,9 @@ MsgValue PULLDOWN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     }
     case 204:
       if (o->property) property_remove(o, PROP_POSITION);
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(PULLDOWN, o, m, a1, a2);
     case 219: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(PULLDOWN, o, m, a1, a2);
       ask(o, 307, 1);
       ask(o, 10, MSG_CLOSE);
       ask(o, 33, 1);
@@ -190,25 +190,25 @@ MsgValue PULLDOWN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case 1472:
       return answer(1);
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(PULLDOWN, o, m, a1, a2);
   }
 }
 
 MsgValue BUTTONHANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_KEY:
-      if (arg(a1) == ' ') return parent(o, m, mv_int(KEY_ENTER), a2);
-      return parent(o, m, a1, a2);
+      if (arg(a1) == ' ') return ui_pass_to_parent(BUTTONHANDLER, o, m, mv_int(KEY_ENTER), a2);
+      return ui_pass_to_parent(BUTTONHANDLER, o, m, a1, a2);
     case 204:
       if (o->property) {
         property_remove(o, PROP_SHADED);
         if (o->property) property_remove(o, PROP_STATE);
       }
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(BUTTONHANDLER, o, m, a1, a2);
     case 219: {
       property_add(o, PROP_SHADED);
       property_add(o, PROP_STATE);
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(BUTTONHANDLER, o, m, a1, a2);
       if (r.integer == 0) ask(o, 148);
       return r;
     }
@@ -220,7 +220,7 @@ MsgValue BUTTONHANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       MENU_ITEM_T* item = item_at(o, n);
       if (!item || ask(o, MSG_STATE_OF, n) != 0) return answer(0);
       OBJECT_T* target = (item->flags & MI_OBJECT) ? object_of(int32_t(item->value)) : owner;
-      return send_message(target, ask(o, MSG_MESSAGE, n), mv_int(0), mv_int(0));
+      return ui_send_message(target, ask(o, MSG_MESSAGE, n), mv_int(0), mv_int(0));
     }
     case 259:
       ask_desktop(MSG_PRESS_TARGET, o->id);
@@ -252,19 +252,19 @@ MsgValue BUTTONHANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       }
       return answer(0);
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(BUTTONHANDLER, o, m, a1, a2);
   }
 }
 
 MsgValue MODELESS_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(MODELESS_HANDLER, o, m, a1, a2);
       ask(o, 449, ask(o, 301));
       return r;
     }
     case 219: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(MODELESS_HANDLER, o, m, a1, a2);
       ask(o, 169, 4);
       ask(o, 10, MSG_CLOSE);
       ask(o, 292, 1);
@@ -277,7 +277,7 @@ MsgValue MODELESS_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case 455:
       return bound_message(o, a1, a2);
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(MODELESS_HANDLER, o, m, a1, a2);
   }
 }
 
@@ -286,19 +286,18 @@ MsgValue SYSTEMMENUPD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
       int32_t flags = o->property ? property_get(o, PROP_FLAGS) : 0;
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
       ask(o, 449, ask(o, 301));
       for (int i = 0; i < 4; ++i) ask(o, MSG_STATE, i, (flags >> i) & 1);
       opened_by_activation = o->id;
       return r;
     }
-    case 204: {
-      MsgValue r = parent(o, m, a1, a2);
-      if (r.integer == 0 && o->property) property_remove(o, PROP_FLAGS);
-      return r;
-    }
+    case 204:
+      // The property goes first: the parent class frees the object.
+      if (o->property) property_remove(o, PROP_FLAGS);
+      return ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
     case 219: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
       if (r.integer == 0) {
         ask(o, 207);
         property_add(o, PROP_FLAGS);
@@ -312,7 +311,7 @@ MsgValue SYSTEMMENUPD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     }
     case 259:
       opened_by_activation = 0;
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
     case 455:
       return bound_message(o, a1, a2);
     case 1009: case 1094: case 1382: case 1383: {
@@ -320,10 +319,10 @@ MsgValue SYSTEMMENUPD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       ask(menu, MSG_CLOSE);
       OBJECT_T* now = focus_object();
       OBJECT_T* owner = now ? object_of(ask(now, 324)) : nullptr;
-      return send_message(owner ? owner : now, m, a1, a2);
+      return ui_send_message(owner ? owner : now, m, a1, a2);
     }
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(SYSTEMMENUPD, o, m, a1, a2);
   }
 }
 

@@ -8,18 +8,19 @@
 #include "ui/evloop.h"
 #include "ui/keyread.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 #include "ui/uievent.h"
 
 namespace qx {
 
 int32_t ask(OBJECT_T* object, int m, int32_t a1, int32_t a2) {
   if (!object) return 0;
-  return int32_t(send_message(object, m, mv_int(a1), mv_int(a2)).integer);
+  return int32_t(ui_send_message(object, m, mv_int(a1), mv_int(a2)).integer);
 }
 
 int32_t ask_text(OBJECT_T* object, int m, int32_t a1, const char* text) {
   if (!object) return 0;
-  return int32_t(send_message(object, m, mv_int(a1), mv_text(text)).integer);
+  return int32_t(ui_send_message(object, m, mv_int(a1), mv_text(text)).integer);
 }
 
 int32_t ask_desktop(int m, int32_t a1, int32_t a2) { return ask(desktop_object(), m, a1, a2); }
@@ -93,7 +94,7 @@ int32_t run_modal(OBJECT_T* object) {
 OBJECT_T* current_client() {
   OBJECT_T* owner = object_of(ask_desktop(MSG_FOCUS_OWNER));
   if (!owner) return nullptr;
-  MsgValue v = send_message(owner, MSG_CLIENT, mv_int(0), mv_int(0));
+  MsgValue v = ui_send_message(owner, MSG_CLIENT, mv_int(0), mv_int(0));
   if (v.integer == MSG_CLIENT || v.integer == 0) return nullptr;
   return object_of(int32_t(v.integer));
 }

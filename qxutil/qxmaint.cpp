@@ -25,7 +25,9 @@
 #include "platform/plat.h"
 #include "qxfutil/ddwork.h"
 #include "qxsort/iload.h"
+#include "qxfutil/mtext.h"
 #include "qxutil/qxmopts.h"
+#include "qxutil/shellwin.h"
 #include "ui/ui_init.h"
 #include "ui/util.h"
 
@@ -43,7 +45,8 @@ void quiet_on() {
 }
 
 [[noreturn]] void shut_down() {
-  close_ui_program_file();
+  ui_shutdown_tool();
+  unload_ui_program();
   if (TEXT_WINDOW_T* w = current_text_window()) {
     front_text_window(w);
     select_text_window(w);
@@ -87,7 +90,6 @@ int qxmaint_main(int argc, char** argv) {
   if (quiet) quiet_on();
   init_screen_input();
   register_dbms_device();
-  ui_startup();
   // 5: every write of a pooled file committed.
   terminal.date_flags |= 0x80;
   // 6: the work tables with every filelist.cfg entry.
@@ -98,7 +100,9 @@ int qxmaint_main(int argc, char** argv) {
   // 7: the UI program beside the executable, else along the data path.
   std::string self;
   if (plat::executable_path(&self) < 0 && argc > 0 && argv[0]) self = argv[0];
-  if (!open_ui_program_file(maint_ui_program_name(self.c_str()).c_str()) || error_pending()) {
+  set_tool_handler_names(maint_handler_table);
+  set_maint_text_source(get_ui_text);
+  if (!load_ui_program(maint_ui_program_name(self.c_str()).c_str()) || error_pending()) {
     clear_error();
     set_error(73);
     show_error();

@@ -10,6 +10,7 @@
 #include "qxutil/shellwin.h"
 #include "qxutil/uisubs.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 
 namespace qx {
 
@@ -18,7 +19,7 @@ namespace {
 MsgValue answer(int32_t v) { return mv_int(v); }
 
 bool page_length_ok(OBJECT_T* o) {
-  MsgValue v = send_message(o, 17, mv_int(0), mv_int(0));
+  MsgValue v = ui_send_message(o, 17, mv_int(0), mv_int(0));
   int length = v.kind == MV_TEXT && v.text ? std::atoi(v.text) : int(v.integer);
   int least = ask(o, 62, 0);
   if (length >= least) return true;
@@ -37,11 +38,11 @@ MsgValue SAVEDEFPROMPT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(mobj(OBJ_SAVEDEFPROMPTDESTINATION), 14, 1);
     ask(mobj(OBJ_SAVEDEFPROMPTDIRECTORY), 14, 0);
   }
-  return CLIENT(o, m, a1, a2);
+  return CLIENT_BASE(SAVEDEFPROMPT, o, m, a1, a2);
 }
 
 MsgValue SAVEDEFPROMPTDESTINATION(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  MsgValue r = send_to_parent_class(o, m, a1, a2);
+  MsgValue r = ui_pass_to_parent(SAVEDEFPROMPTDESTINATION, o, m, a1, a2);
   if (m == 14) {
     const int files = a1.integer == 1 ? 1 : 0;
     OBJECT_T* dir = mobj(OBJ_SAVEDEFPROMPTDIRECTORY);
@@ -59,7 +60,7 @@ MsgValue SAVEDEFPROMPTPAGEINFO(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case 1162: return answer(page_length_ok(o) ? 0 : 1);
     case 1101: return answer(page_length_ok(o) ? 1101 : 0);
     case 144: return page_length_ok(o) ? a2 : a1;
-    default: return send_to_parent_class(o, m, a1, a2);
+    default: return ui_pass_to_parent(SAVEDEFPROMPTPAGEINFO, o, m, a1, a2);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "ui/property.h"
 #include "ui/keybind.h"
 #include "ui/ui_send.h"
+#include "ui/util.h"
 #include "ui/uievent.h"
 
 namespace qx {
@@ -34,7 +35,6 @@ constexpr int PROP_FLAGS = 16, PROP_MAIN_AREA = 28, PROP_MAIN = 29;
 constexpr int MSG_ACTIVATE = 117, MSG_DEACTIVATE = 119, MSG_FORWARD = 289, MSG_SET_VALUE = 18;
 constexpr int MSG_CREATE = 219, MSG_DESTROY = 204, MSG_CLIENT = 1380, MSG_CLOSE_ASK = 1012;
 
-MsgValue parent(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return send_to_parent_class(o, m, a1, a2); }
 MsgValue answer(int32_t v) { return mv_int(v); }
 int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
 
@@ -114,12 +114,12 @@ void place_object(int column, int row, int mode, OBJECT_T* object, OBJECT_T* rel
 MsgValue MAIN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_CREATE: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(MAIN, o, m, a1, a2);
       if (r.integer == 0) property_add(o, PROP_MAIN);
       return r;
     }
     case 47: case 901: case 902: case 903: case 904: {
-      MsgValue r = send_message(mobj(OBJ_HELP), m == 902 ? 47 : m, a1, a2);
+      MsgValue r = ui_send_message(mobj(OBJ_HELP), m == 902 ? 47 : m, a1, a2);
       if (error_pending()) runtime_error_box(1, 24587);
       return r;
     }
@@ -157,11 +157,11 @@ MsgValue MAIN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case MSG_CLOSE_ASK:
       return answer(0);
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(MAIN, o, m, a1, a2);
   }
 }
 
-MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+MsgValue CLIENT_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case 101:
       broadcast_to_children(o, 101, 0, 1, 1);
@@ -169,17 +169,16 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case MSG_ACTIVATE: {
       MsgValue r = mv_int(0);
       if (ask(o, 1)) forward(o);
-      else r = parent(o, m, a1, a2);
+      else r = ui_pass_to_parent(self, o, m, a1, a2);
       clear_status_line();
       return r;
     }
-    case MSG_DESTROY: {
-      MsgValue r = parent(o, m, a1, a2);
-      if (r.integer == 0 && o->property) property_remove(o, PROP_FLAGS);
-      return r;
-    }
+    case MSG_DESTROY:
+      // The property goes first: the parent class frees the object.
+      if (o->property) property_remove(o, PROP_FLAGS);
+      return ui_pass_to_parent(self, o, m, a1, a2);
     case MSG_CREATE: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(self, o, m, a1, a2);
       if (r.integer != 0) return r;
       for (int msg : {307, 249, 123, 294}) ask(o, msg, 1);
       ask(o, 320, 1, ask(o, 330) >> 16);
@@ -192,7 +191,7 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
         ask(o, 1473);
         return answer(0);
       }
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
     case 1126:
       return answer(0);
     case 1246: {
@@ -204,7 +203,7 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return answer(ask(o, 12));
     case MSG_CLIENT:
       if (is_desktop(o)) return answer(0);
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
     case 1473: {
       OBJECT_T* menu = mobj(OBJ_GLOBALSYSTEMMENU);
       if (menu && o->property) {
@@ -226,14 +225,16 @@ MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return answer(0);
     }
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
   }
 }
 
-MsgValue MAINAREA_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) { return CLIENT_BASE(CLIENT, o, m, a1, a2); }
+
+MsgValue MAINAREA_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_CREATE: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(self, o, m, a1, a2);
       if (r.integer != 0) return r;
       for (int msg : {249, 307, 123, 419}) ask(o, msg, 1);
       property_add(o, PROP_MAIN_AREA);
@@ -253,7 +254,7 @@ MsgValue MAINAREA_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return answer(back->id);
     }
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(self, o, m, a1, a2);
   }
 }
 
@@ -263,13 +264,13 @@ MsgValue MAINAREA(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     apply_item_states(mobj(m == 1064 ? OBJ_MAINFILELISTPD : OBJ_MAINHELPPD), states);
     return answer(0);
   }
-  return MAINAREA_BASE(o, m, a1, a2);
+  return MAINAREA_BASE(MAINAREA, o, m, a1, a2);
 }
 
 MsgValue TITLE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_CREATE: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(TITLE, o, m, a1, a2);
       ask(o, 27, 2);
       ask(o, 41, 0, 1);
       return r;
@@ -280,7 +281,7 @@ MsgValue TITLE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case 1425:
       return answer(ask(o, 35, 0, arg(a1)));
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(TITLE, o, m, a1, a2);
   }
 }
 
@@ -291,10 +292,10 @@ MsgValue MOUSEFORWARD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       if (!p) return answer(0);
       int32_t at = ask(p, 5);
       int prow = at >> 16, pcol = int16_t(at & 0xFFFF);
-      return send_message(p, m, mv_int(arg(a1) - prow + 1), mv_int(arg(a2) - pcol));
+      return ui_send_message(p, m, mv_int(arg(a1) - prow + 1), mv_int(arg(a2) - pcol));
     }
     default:
-      return parent(o, m, a1, a2);
+      return ui_pass_to_parent(MOUSEFORWARD, o, m, a1, a2);
   }
 }
 
@@ -303,40 +304,40 @@ MsgValue DOUBLECLICKLIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   return LIST_HANDLER(o, m, a1, a2);
 }
 
-MsgValue SCREEN_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
+MsgValue SCREEN_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
       int32_t owner = ask_desktop(288);
       property_add(o, 30);
       property_set(o, 30, owner);
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = ui_pass_to_parent(self, o, m, a1, a2);
       if (r.integer == 0)
         ask_text(mobj(OBJ_MAINHEADING), MSG_SET_VALUE, 0, maint_text(ask(o, 1486)));
       return r;
     }
     case MSG_DEACTIVATE:
       if (o->property) forward(object_of(property_get(o, 30)));
-      parent(o, m, a1, a2);
+      ui_pass_to_parent(self, o, m, a1, a2);
       ask_text(mobj(OBJ_MAINHEADING), MSG_SET_VALUE, 0, maint_text(24607));
       return answer(1);
     case MSG_CREATE: {
-      MsgValue r = parent(o, m, a1, a2);
+      MsgValue r = CLIENT_BASE(self, o, m, a1, a2);
       property_add(o, 29);
       property_add(o, 30);
       for (int msg : {249, 307, 294, 106}) ask(o, msg, 1);
       return r;
     }
     case 901: case 903: case 904:
-      return send_message(mobj(OBJ_HELP), m, a1, a2);
+      return ui_send_message(mobj(OBJ_HELP), m, a1, a2);
     case 902:
-      return send_message(mobj(OBJ_HELP), 47, a1, a2);
+      return ui_send_message(mobj(OBJ_HELP), 47, a1, a2);
     case 1009:
       ask(o, MSG_DEACTIVATE);
       return answer(0);
     case MSG_CLIENT:
       return answer(o->id);
     default:
-      return CLIENT(o, m, a1, a2);
+      return CLIENT_BASE(self, o, m, a1, a2);
   }
 }
 

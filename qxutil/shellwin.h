@@ -3,26 +3,27 @@
 // current client, the placing of an object on the screen, and the tool's handler-name table.
 #pragma once
 #include "ui/handlers.h"
+#include "ui/util.h"
 
 namespace qx {
 
-struct MAINT_HANDLER_ENTRY_T {
-  const char* name;
-  CLASS_HANDLER handler;
-};
-// The 45 names of the UI program's classes and their handlers, ended by {null, NULL_HANDLER}.
-extern const MAINT_HANDLER_ENTRY_T maint_handler_table[];
+// The shared names of the tools, then the 45 names of QXMAINT's classes and their handlers,
+// ended by {null, NULL_HANDLER}.
+extern const UI_HANDLER_NAME_T maint_handler_table[];
 CLASS_HANDLER find_maint_handler(const char* name);
 
 MsgValue MAIN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue CLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
+// The client behaviour for handlers built on it: what it does not answer goes to the class
+// above the class of `self`.
+MsgValue CLIENT_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue MAINAREA(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
-MsgValue MAINAREA_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
+MsgValue MAINAREA_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue TITLE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue MOUSEFORWARD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue DOUBLECLICKLIST(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 // The screens' common client behaviour (the file list, the reindex and clean-up screens).
-MsgValue SCREEN_BASE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
+MsgValue SCREEN_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 
 // Closes the current client window; true when the current client refuses to be left.
 void close_current_client();

@@ -125,8 +125,8 @@ TEST(MaintPlacing, ObjectsStayOnTheScreen) {
 
 TEST(MaintHandlers, TheTableNamesEveryHandler) {
   int names = 0;
-  for (const MAINT_HANDLER_ENTRY_T* e = maint_handler_table; e->name; ++e) ++names;
-  EXPECT_EQ(names, 45);
+  for (const UI_HANDLER_NAME_T* e = maint_handler_table; e->name; ++e) ++names;
+  EXPECT_EQ(names, 10 + 45);  // the tools' shared names and QXMAINT's
   EXPECT_EQ(find_maint_handler("MAIN"), MAIN);
   EXPECT_EQ(find_maint_handler("DOUBLECLICKLIST"), DOUBLECLICKLIST);
   EXPECT_EQ(find_maint_handler("NOSUCH"), NULL_HANDLER);

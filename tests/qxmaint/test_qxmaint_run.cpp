@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/qxsort/support/sortrun.h"
+#include "tests/support/ptyharness.h"
 #include "tests/support/runprog.h"
 #include "tests/support/tempdir.h"
 
@@ -81,6 +82,24 @@ TEST_F(MaintRun, AnotherRevisionIsError99AndTheFatalStop) {
   EXPECT_EQ(r.code, 223) << r.out << r.err;
   EXPECT_NE(r.out.find("99"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(".EXE : 104"), std::string::npos) << r.out;
+}
+
+// With its UI program the main window comes up over the installation's file list; Alt+F4
+// leaves it with exit code 0 and the terminal as it was.
+TEST_F(MaintRun, LeavingEndsWithZero) {
+  PtyProgram p;
+  ASSERT_TRUE(p.start({program_path("qxmaint")},
+                      {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
+                       "QXPATH=" + dir.path(), "TERM=xterm"},
+                      dir.path()));
+  EXPECT_TRUE(p.wait_for_text("MAINAREA")) << p.screen_text();
+  p.settle(300, 5000);
+  p.send("\x1b[1;3S");
+  EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
+  EXPECT_EQ(p.screen_text().find("Internal Error"), std::string::npos) << p.screen_text();
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
 }
 
 }  // namespace
