@@ -2,6 +2,7 @@
 // file in place of an original on another directory or drive.
 #include "qxfutil/rebuild.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "lib/errstat.h"
@@ -29,6 +30,39 @@ int create_work_file(DBFILE_T* f, const std::string& name) {
   file_pool_register(f, h);
   f->opened = 1;
   return 0;
+}
+
+namespace {
+std::string clock_text(int64_t seconds) {
+  seconds %= 86400;
+  char out[8];
+  std::snprintf(out, sizeof out, "%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60));
+  return out;
+}
+}  // namespace
+
+void progress_state_start(RESTRUCTURE_PROGRESS_T* p, const char* title, int64_t now) {
+  *p = RESTRUCTURE_PROGRESS_T{};
+  p->start = p->last = now;
+  p->item[0] = title;
+  p->item[1] = "0";
+  p->item[2] = p->item[3] = clock_text(now);
+}
+
+bool progress_state_step(RESTRUCTURE_PROGRESS_T* p, int64_t now) {
+  p->count++;
+  if (p->total <= 0) return false;
+  int64_t since = now - p->last;
+  if (since < 0) since += 86400;
+  if (since < 10) return false;
+  if (now < p->last) p->midnights++;
+  p->last = now;
+  p->item[1] = std::to_string(p->count * 100 / p->total);
+  p->item[3] = clock_text(now);
+  int64_t elapsed = now + 86400 * p->midnights - p->start;
+  int64_t rate = elapsed > 0 ? p->count / elapsed : 0;
+  if (rate > 0) p->item[4] = clock_text(now + (p->total - p->count) / rate);
+  return true;
 }
 
 int copy_file(const char* source, const char* destination) {

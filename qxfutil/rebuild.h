@@ -2,6 +2,7 @@
 // exclusively beside the originals or in a work directory, the names derived from the .DAT's
 // name, and the copy of a whole file from its end towards its start.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "lib/isam/dbfile.h"
@@ -23,5 +24,19 @@ int create_work_file(DBFILE_T* f, const std::string& name);
 // (source not opened), 4115 (destination not created), 4116 (read), 4117 (write); the name
 // goes to the detail. Returns the pending-error flag.
 int copy_file(const char* source, const char* destination);
+
+// The restructure progress window's items (0 title, 1 percentage done, 2 start time, 3 time of
+// the last update, 4 estimated end, times "hh:mm") and the state they are computed from;
+// times are seconds of the day, passed in by the window's owner.
+struct RESTRUCTURE_PROGRESS_T {
+  std::string item[5];
+  int64_t start = 0, last = 0, midnights = 0, count = 0, total = 0;
+};
+
+// Start: title, "0", the time twice, no estimate; no steps yet.
+void progress_state_start(RESTRUCTURE_PROGRESS_T* p, const char* title, int64_t now);
+// One step. The items are updated at most every 10 seconds and never while the total is 0;
+// returns true when they were. A time below the last one means midnight passed.
+bool progress_state_step(RESTRUCTURE_PROGRESS_T* p, int64_t now);
 
 }  // namespace qx

@@ -125,6 +125,25 @@ TEST_F(MaintEmpty, CopyRunsFromTheEndInBlocks) {
   clear_error();
 }
 
+TEST(MaintProgress, EstimateEveryTenSecondsAndAcrossMidnight) {
+  RESTRUCTURE_PROGRESS_T p;
+  progress_state_start(&p, "Converting", 23 * 3600 + 59 * 60 + 50);  // 23:59:50
+  p.total = 1000;
+  EXPECT_EQ(p.item[2], "23:59");
+  // The first 10 seconds show nothing new, then 50 steps in 10 seconds: 5 a second.
+  for (int k = 0; k < 49; ++k) EXPECT_FALSE(progress_state_step(&p, 23 * 3600 + 59 * 60 + 55));
+  EXPECT_EQ(p.item[4], "");
+  EXPECT_EQ(p.item[1], "0");
+  EXPECT_TRUE(progress_state_step(&p, 0));  // 00:00:00, midnight passed
+  EXPECT_EQ(p.item[1], "5");
+  EXPECT_EQ(p.item[3], "00:00");
+  EXPECT_EQ(p.item[4], "00:03");  // 950 steps left at 5 a second: 190 seconds
+  EXPECT_FALSE(progress_state_step(&p, 5));
+  RESTRUCTURE_PROGRESS_T none;
+  progress_state_start(&none, "", 100);
+  EXPECT_FALSE(progress_state_step(&none, 500));  // no total: never updated
+}
+
 TEST_F(MaintEmpty, WritersOfTheDefinitionSave) {
   make(2, 1, 3);
   open_definition(ref, false);
