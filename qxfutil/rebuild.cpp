@@ -65,7 +65,7 @@ bool progress_state_step(RESTRUCTURE_PROGRESS_T* p, int64_t now) {
   return true;
 }
 
-int copy_file(const char* source, const char* destination) {
+int copy_file(const char* source, const char* destination, const char* mode_from) {
   DBFILE_T src, dst;
   std::vector<uint8_t> block(COPY_BLOCK_SIZE);
   if (dbfile_open(&src, source)) {
@@ -79,6 +79,10 @@ int copy_file(const char* source, const char* destination) {
     set_error(4115);
     set_error_detail(destination);
     return 1;
+  }
+  if (mode_from) {
+    int h = dbfile_handle(&dst);
+    if (h >= 0) plat::file_ops().copy_mode(mode_from, h);
   }
   uint8_t status = 255;
   int64_t remaining = file_size(&src, &status);

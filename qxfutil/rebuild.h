@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/isam/dbfile.h"
+#include "qxfutil/ddwork.h"
 
 namespace qx {
 
@@ -23,7 +24,19 @@ int create_work_file(DBFILE_T* f, const std::string& name);
 // the end towards the start, one progress step per block (total = length / 4096). Errors 75
 // (source not opened), 4115 (destination not created), 4116 (read), 4117 (write); the name
 // goes to the detail. Returns the pending-error flag.
-int copy_file(const char* source, const char* destination);
+// `mode_from`, when given, lends the destination its permission bits.
+int copy_file(const char* source, const char* destination, const char* mode_from = nullptr);
+
+// The scratch file number under which the old form of a file being restructured is open.
+constexpr int SCRATCH_FILE = 251;
+
+// Rewrites file `ref` (its definition open) in the form its control block describes: the
+// current header layout, the compression of byte 31 with a new custom table when status bit
+// 12 asks for one. The records are read from the old files opened again as file 251 and
+// written in place or into ".DA!", ".VL!" and ".HD!" work files (in `dir` when given), which
+// replace the originals only when every record was copied. On failure the old files are as
+// they were and open again. Returns the pending-error flag.
+int restructure_file(FILE_REF_T ref, bool in_place, const char* dir);
 
 // The restructure progress window's items (0 title, 1 percentage done, 2 start time, 3 time of
 // the last update, 4 estimated end, times "hh:mm") and the state they are computed from;

@@ -16,15 +16,11 @@
 #include "qxfutil/defrept.h"
 #include "qxfutil/mhooks.h"
 #include "qxfutil/mtext.h"
+#include "qxfutil/rebuild.h"
 
 namespace qx {
 
 namespace {
-
-int refuse_restructure(FILE_REF_T, bool, const char*) {
-  set_error(8274);
-  return 1;
-}
 
 void status_text(int text, const char* value) {
   maint_hooks.status_line(maint_format(text, "s", {FORMAT_ARG_T::of(value)}));
@@ -35,16 +31,12 @@ void status_number(int text, int value) {
 
 // The .DAT's name with its extension replaced.
 std::string side_name(FCB_T* f, const char* extension) {
-  std::string t = f && f->dat ? f->dat->name : "";
-  size_t dot = t.find_last_of('.');
-  size_t slash = t.find_last_of("/\\");
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) t.resize(dot);
-  return t + extension;
+  return with_extension(f && f->dat ? f->dat->name : "", extension);
 }
 
 }  // namespace
 
-RESTRUCTURE_FN restructure_entry = refuse_restructure;
+RESTRUCTURE_FN restructure_entry = restructure_file;
 
 int save_header_data(FILE_REF_T ref) {
   FCB_T* f = definition_block(ref);

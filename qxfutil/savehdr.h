@@ -8,8 +8,7 @@
 
 namespace qx {
 
-// The restructure of file `ref` in place or through `dir`; returns the pending-error flag.
-// The rebuild module points it at its restructure; until then it refuses with error 8274.
+// The restructure that save_definition runs (restructure_file; tests put another in).
 using RESTRUCTURE_FN = int (*)(FILE_REF_T ref, bool in_place, const char* dir);
 extern RESTRUCTURE_FN restructure_entry;
 
