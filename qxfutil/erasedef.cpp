@@ -185,16 +185,7 @@ int empty_data_file(FILE_REF_T ref) {
   dbfile_close(vld);
   delete dat;
   delete vld;
-  int kept = error_number();
-  std::string detail = err_state.detail;
-  clear_error();
-  release_definition(ref);
-  if (kept) {
-    clear_error();
-    set_error(kept);
-    set_error_detail(detail.c_str());
-  }
-  return error_pending() ? 1 : 0;
+  return release_after_save(ref);
 }
 
 }  // namespace qx

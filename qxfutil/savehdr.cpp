@@ -145,6 +145,19 @@ int create_index_file(const char* name, int i, int key_length, uint32_t capacity
   }
 }
 
+int release_after_save(FILE_REF_T ref) {
+  int kept = error_number();
+  std::string detail = err_state.detail;
+  if (kept) clear_error();
+  release_definition(ref);
+  if (kept) {
+    clear_error();
+    set_error(kept);
+    set_error_detail(detail.c_str());
+  }
+  return error_pending() ? 1 : 0;
+}
+
 int save_definition(FILE_REF_T ref, bool in_place, const char* dir) {
   int n = ref.file;
   set_current_file(n);

@@ -17,6 +17,10 @@ extern RESTRUCTURE_FN restructure_entry;
 // entry and resets the status word. REQUIRES: status bit 14 set by the caller.
 int save_definition(FILE_REF_T ref, bool in_place, const char* dir);
 
+// Releases the definition after a save, keeping the save's pending error (or the release's
+// when the save left none). Returns the pending-error flag.
+int release_after_save(FILE_REF_T ref);
+
 // The header into the .DAT (text 16467, error 78), then with checksums on its copy.
 int save_header(FILE_REF_T ref);
 // The header alone into the .DAT: text 16467 and error 78 on failure. Returns 1 on failure.

@@ -264,15 +264,7 @@ int recompress_file(FILE_REF_T ref, const char* dir) {
     bool in_place = !dir || !*dir;
     save_definition(ref, in_place, in_place ? nullptr : dir);
   }
-  int failed = error_pending() ? 1 : 0;
-  int kept = error_number();
-  if (kept) clear_error();
-  release_definition(ref);
-  if (kept) {
-    clear_error();
-    set_error(kept);
-  }
-  return error_pending() ? 1 : failed;
+  return release_after_save(ref);
 }
 
 }  // namespace qx

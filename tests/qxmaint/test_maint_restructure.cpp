@@ -15,6 +15,7 @@
 #include "lib/isam/isopen.h"
 #include "lib/isam/record.h"
 #include "lib/isam/vld.h"
+#include "qxfutil/convert.h"
 #include "qxfutil/mhooks.h"
 #include "qxfutil/rebuild.h"
 #include "qxfutil/savehdr.h"
@@ -99,12 +100,25 @@ TEST_F(MaintRestructure, OldLayoutInPlaceCopiesFromTheTop) {
   expect_converted();
 }
 
-TEST_F(MaintRestructure, OldLayoutThroughAWorkDirectory) {
+TEST_F(MaintRestructure, ConversionThroughAWorkDirectoryAndOnlyOnce) {
   make_old();
-  start_conversion();
-  EXPECT_EQ(restructure_file(ref, false, "WORK\\"), 0) << error_number();
-  release_definition(ref);
+  static std::vector<std::string> lines;
+  lines.clear();
+  maint_hooks.status_line = [](const std::string& line) { lines.push_back(line); };
+  EXPECT_EQ(convert_file(ref, "WORK\\"), 0) << error_number();
   expect_converted();
+  db_close(5);
+  std::string dat = file("OLDF.DAT");
+  EXPECT_TRUE(fake.exists("OLDF.TAG"));
+  lines.clear();
+  EXPECT_EQ(convert_file(ref, "WORK\\"), 2);
+  EXPECT_EQ(lines.size(), 1u);  // already in the current layout
+  EXPECT_EQ(file("OLDF.DAT"), dat);
+  // Recompression is for CUSTOM files only.
+  EXPECT_EQ(recompress_file(ref, nullptr), 1);
+  EXPECT_EQ(error_number(), 8274);
+  clear_error();
+  EXPECT_EQ(file("OLDF.DAT"), dat);
 }
 
 // Fails every write into a ".DA!" after the first `left` of them.
@@ -193,7 +207,6 @@ TEST_F(MaintRestructure, RecompressionInPlaceUsesTheFilesOwnTable) {
     ASSERT_TRUE(read_record(f));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(f->record), 48), before[size_t(r - 1)]) << r;
   }
-  // A file of another compression is refused.
   db_close(3);
   clear_error();
 }
