@@ -20,11 +20,17 @@ struct MAINT_HOOKS_T {
   int (*error_box)(int text, const char* argument, int stop_answer);
   // A line for the exit-status window.
   void (*status_line)(const std::string& line);
+  // The please-wait box with UI text `text` and the program's name, shown or hidden.
+  void (*please_wait)(bool show, int text, const char* program);
+  // The screen given back to the console before a child program runs (true) and taken back
+  // after it (false).
+  void (*console)(bool give_back);
 };
 
 extern MAINT_HOOKS_T maint_hooks;
 
-// The defaults above: no window, no stop request, the stop answer, the line dropped.
+// The defaults above: no window, no stop request, the stop answer, the line dropped, no box,
+// no screen to give back.
 void reset_maint_hooks();
 
 inline void restructure_progress(int kind, long value = 0, const char* title = "") {
