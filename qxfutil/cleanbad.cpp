@@ -15,8 +15,10 @@
 #include "lib/isam/find.h"
 #include "lib/isam/isamhook.h"
 #include "lib/isam/record.h"
+#include "platform/files.h"
 #include "qxfutil/mhooks.h"
 #include "qxfutil/mtext.h"
+#include "qxfutil/rebuild.h"
 
 namespace qx {
 
@@ -198,6 +200,80 @@ void close_file_indexes(FILE_REF_T ref) {
     delete icb;
     icb = nullptr;
   }
+}
+
+namespace {
+// The report's name: beside the data file, where QXSORT wrote it; a report of the same name
+// elsewhere along the search path belongs to another file.
+std::string report_name(FILE_REF_T ref) {
+  FCB_T* f = definition_block(ref);
+  std::string t = f && f->dat ? std::string(f->dat->name) : std::string(root_name(ref)) + ".DAT";
+  return with_extension(t, ".BAD");
+}
+}  // namespace
+
+int open_cleanup(FILE_REF_T ref, CHANNEL_T* ch, bool* has_bad) {
+  *has_bad = false;
+  open_definition(ref, false);
+  if (error_number() == 62) clear_error();
+  if (error_pending() || !definition_block(ref)) {
+    clear_error();
+    release_definition(ref);
+    clear_error();
+    return CLEAN_NO_DEFINITION;
+  }
+  int result;
+  std::string name = report_name(ref);
+  if (open_online_indexes(ref)) {
+    result = CLEAN_NO_INDEXES;
+  } else if (plat::file_ops().kind(name.c_str()) != plat::KIND_REGULAR) {
+    result = CLEAN_NO_REPORT;
+  } else {
+    open_channel(ch, name.c_str(), CHANNEL_INPUT);
+    if (channel_status(ch)) {
+      result = CLEAN_NO_REPORT;
+    } else {
+      restructure_progress(PROGRESS_START, 0, maint_text(16429));
+      result = CLEAN_NO_DUPLICATES;
+      for (;;) {
+        int64_t at = channel_tell(ch);
+        std::string word;
+        int32_t a, b;
+        if (!read_bad_entry(ch, &word, &a, &b)) break;
+        if (word.substr(0, word.find(' ')) == "BAD") *has_bad = true;
+        if (word == DUPLICATE_WORD) {
+          channel_seek(ch, at);
+          result = CLEAN_READY;
+          break;
+        }
+        if (maint_hooks.cancelled()) {
+          result = CLEAN_STOPPED;
+          break;
+        }
+      }
+      restructure_progress(PROGRESS_CLOSE);
+    }
+  }
+  if (result != CLEAN_READY) {
+    close_channel(ch);
+    clear_error();
+    close_file_indexes(ref);
+    release_definition(ref);
+    clear_error();
+  }
+  return result;
+}
+
+int finish_cleanup(FILE_REF_T ref, CHANNEL_T* ch, bool unresolved, bool has_bad) {
+  std::string name = report_name(ref);
+  close_file_indexes(ref);
+  release_definition(ref);
+  close_channel(ch);
+  clear_error();
+  if (unresolved) return 16428;
+  if (has_bad) return 20600;
+  plat::file_ops().unlink(name.c_str());
+  return 16459;
 }
 
 int load_duplicate_group(FILE_REF_T ref, CHANNEL_T* ch, std::vector<int32_t>* list, int limit) {

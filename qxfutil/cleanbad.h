@@ -18,6 +18,23 @@ enum : int {
 };
 constexpr int CLEAN_GROUP_LIMIT = 20;
 
+// Results of open_cleanup.
+enum : int {
+  CLEAN_READY = 1, CLEAN_NO_DUPLICATES = 3, CLEAN_NO_REPORT = 4, CLEAN_NO_INDEXES = 5,
+  CLEAN_NO_DEFINITION = 6,
+};
+
+// The clean-up of one file: its definition open, its online indexes open, its .BAD report
+// beside its .DAT open in `ch` at the first DUPLICATE line. `has_bad` tells whether BAD lines
+// came before it. 1 ready, 2 stopped, 3 no DUPLICATE line, 4 no report, 5 indexes not opened,
+// 6 definition not opened; unless ready, everything is closed again.
+int open_cleanup(FILE_REF_T ref, CHANNEL_T* ch, bool* has_bad);
+
+// Ends the clean-up: definition released, report closed; when no group was left unresolved
+// and it held no BAD line the report is deleted. Returns the UI text to show: 16428 (groups
+// left, report kept), 16459 (report deleted), 20600 (BAD lines, report kept).
+int finish_cleanup(FILE_REF_T ref, CHANNEL_T* ch, bool unresolved, bool has_bad);
+
 // Reads the next line: its first word and two numbers (a line split at commas, numbers in
 // decimal with leading blanks allowed). False at the end of the report, both numbers 0.
 bool read_bad_entry(CHANNEL_T* ch, std::string* word, int32_t* first, int32_t* second);

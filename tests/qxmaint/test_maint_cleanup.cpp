@@ -143,5 +143,39 @@ TEST_F(MaintCleanup, LargeGroupsAndGroupsWithOneRecordLeft) {
   EXPECT_EQ(live().size(), 27u);
 }
 
+TEST_F(MaintCleanup, OpeningAndFinishingDecideAboutTheReport) {
+  make(12, {{5, "SMITH"}, {9, "SMITH"}, {12, "SMITH"}});
+  close_file_indexes(ref);
+  release_definition(ref);
+  struct { std::string report; int opened; bool bad; int finish; bool kept; } rows[] = {
+      {"BAD, Record 3 (Field 2)\r\n", CLEAN_NO_DUPLICATES, true, 0, true},
+      {"DUPLICATE, 5, 9\r\nDUPLICATE, 9, 12\r\n", CLEAN_READY, false, 16459, false},
+      {"BAD, Record 3 (Field 2)\r\nDUPLICATE, 5, 9\r\n", CLEAN_READY, true, 20600, true}};
+  for (const auto& row : rows) {
+    fake.put("PEOPLE.BAD", row.report);
+    channel_reset(&ch);
+    bool bad = false;
+    ASSERT_EQ(open_cleanup(ref, &ch, &bad), row.opened) << row.report;
+    EXPECT_EQ(bad, row.bad);
+    if (row.opened == CLEAN_READY) {
+      EXPECT_EQ(delete_all_duplicates(ref, &ch), CLEAN_ALL_DONE);
+      EXPECT_EQ(finish_cleanup(ref, &ch, false, bad), row.finish);
+    }
+    EXPECT_EQ(fake.exists("PEOPLE.BAD"), row.kept) << row.report;
+    EXPECT_EQ(definition_block(ref), nullptr);  // released either way
+  }
+  // Groups left unresolved keep the report.
+  fake.put("PEOPLE.BAD", "DUPLICATE, 1, 2\r\n");
+  bool bad = false;
+  ASSERT_EQ(open_cleanup(ref, &ch, &bad), CLEAN_READY);
+  EXPECT_EQ(finish_cleanup(ref, &ch, true, bad), 16428);
+  EXPECT_TRUE(fake.exists("PEOPLE.BAD"));
+  fake.ops().unlink("PEOPLE.BAD");
+  EXPECT_EQ(open_cleanup(ref, &ch, &bad), CLEAN_NO_REPORT);
+  ASSERT_EQ(open_definition(ref, false), 3);  // the fixture's teardown closes these
+  clear_error();
+  ASSERT_EQ(open_online_indexes(ref), 0);
+}
+
 }  // namespace
 }  // namespace qx::test
