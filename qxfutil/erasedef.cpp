@@ -21,14 +21,6 @@ namespace qx {
 
 namespace {
 
-bool exists(const std::string& name) { return plat::file_ops().kind(name.c_str()) == plat::KIND_REGULAR; }
-
-// Deletes `name` when it exists; true when it is gone afterwards.
-bool remove_file(const std::string& name) {
-  if (exists(name)) plat::file_ops().unlink(name.c_str());
-  return !exists(name);
-}
-
 // Gives the temporary the permission bits of the file it replaces.
 void keep_mode(DBFILE_T* temp, const std::string& like) {
   int h = dbfile_handle(temp);
@@ -111,7 +103,7 @@ int empty_data_file(FILE_REF_T ref) {
   if (!error_pending()) {
     keep_mode(dat, t);
     dbfile_close(f->dat);
-    if (!remove_file(t)) {
+    if (!remove_work_file(t)) {
       set_error(8230);
       set_error_detail(t.c_str());
     } else {
@@ -123,7 +115,7 @@ int empty_data_file(FILE_REF_T ref) {
       }
     }
     if (!error_pending() && checksums) {
-      if (!remove_file(h)) {
+      if (!remove_work_file(h)) {
         set_error(8283);
         set_error_detail(h.c_str());
       } else if (plat::file_ops().rename(thdr.c_str(), h.c_str()) != 0) {
@@ -144,7 +136,7 @@ int empty_data_file(FILE_REF_T ref) {
         f->vld = nullptr;
       }
       if (compressed) {
-        if (!remove_file(u)) {
+        if (!remove_work_file(u)) {
           set_error(8270);
           set_error_detail(u.c_str());
         } else {
@@ -157,7 +149,7 @@ int empty_data_file(FILE_REF_T ref) {
           }
         }
       } else {
-        remove_file(u);  // an uncompressed file has no store
+        remove_work_file(u);  // an uncompressed file has no store
       }
     }
   }
@@ -171,15 +163,15 @@ int empty_data_file(FILE_REF_T ref) {
   }
   if (error_pending()) {
     // Temporaries not swapped in go; the originals are as they were until their swap.
-    if (made_dat && !swapped_dat && exists(t)) {
+    if (made_dat && !swapped_dat && work_file_exists(t)) {
       dbfile_close(dat);
-      remove_file(tdat);
+      remove_work_file(tdat);
     }
-    if (made_vld && !swapped_vld && (exists(u) || !compressed)) {
+    if (made_vld && !swapped_vld && (work_file_exists(u) || !compressed)) {
       dbfile_close(vld);
-      remove_file(tvld);
+      remove_work_file(tvld);
     }
-    if (made_hdr) remove_file(thdr);
+    if (made_hdr) remove_work_file(thdr);
   }
   dbfile_close(dat);
   dbfile_close(vld);

@@ -9,6 +9,7 @@
 #include "lib/filepool.h"
 #include "platform/files.h"
 #include "qxfutil/mhooks.h"
+#include "qxfutil/mtext.h"
 
 namespace qx {
 
@@ -18,6 +19,38 @@ std::string with_extension(const std::string& name, const char* extension) {
   size_t slash = t.find_last_of("/\\:");
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) t.resize(dot);
   return t + extension;
+}
+
+bool work_file_exists(const std::string& name) {
+  return plat::file_ops().kind(name.c_str()) == plat::KIND_REGULAR;
+}
+
+bool remove_work_file(const std::string& name) {
+  if (work_file_exists(name)) plat::file_ops().unlink(name.c_str());
+  return !work_file_exists(name);
+}
+
+bool put_in_place(const std::string& temp, const std::string& original, int progress_text,
+                  int leftover_text, int failed_text, int error) {
+  const plat::FILE_OPS_T& fo = plat::file_ops();
+  int h = fo.open(temp.c_str(), plat::OPEN_READ_WRITE, nullptr);
+  if (h >= 0) {
+    fo.copy_mode(original.c_str(), h);
+    fo.close(h);
+  }
+  bool ok = remove_work_file(original);
+  if (ok) {
+    restructure_progress(PROGRESS_START, 0, maint_text(progress_text));
+    ok = copy_file(temp.c_str(), original.c_str(), temp.c_str()) == 0;
+    if (ok && !remove_work_file(temp))
+      maint_hooks.status_line(maint_format(leftover_text, "s", {FORMAT_ARG_T::of(temp.c_str())}));
+  }
+  if (!ok) {
+    if (!error_pending()) set_error(error);
+    maint_hooks.status_line(maint_format(failed_text, "ss", {FORMAT_ARG_T::of(temp.c_str()),
+                                                             FORMAT_ARG_T::of(original.c_str())}));
+  }
+  return ok;
 }
 
 int create_work_file(DBFILE_T* f, const std::string& name) {

@@ -15,6 +15,18 @@ constexpr size_t COPY_BLOCK_SIZE = 4096;
 // `name` with its extension (the part after the last "." of its last component) replaced.
 std::string with_extension(const std::string& name, const char* extension);
 
+// Whether `name` is a regular file; removing it when it is (true when it is gone after).
+bool work_file_exists(const std::string& name);
+bool remove_work_file(const std::string& name);
+
+// Puts the closed work file `temp` in place of `original`: the original's permission bits
+// lent to it, the original deleted, `temp` copied onto its name (progress titled with UI text
+// `progress_text`) and removed (text `leftover_text` when that fails). A failure keeps `temp`,
+// adds text `failed_text` with both names and leaves `error` pending unless the copy's own
+// is. Returns true on success.
+bool put_in_place(const std::string& temp, const std::string& original, int progress_text,
+                  int leftover_text, int failed_text, int error);
+
 // Creates the work file `name` exclusively (mode 0600, never through an existing name or a
 // link) and opens it in `f`. Status 0, or 255 when it exists already or cannot be created.
 // REQUIRES: f is not open.

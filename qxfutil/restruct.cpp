@@ -50,19 +50,10 @@ struct RESTRUCTURE_T {
   internal_error(text);
 }
 
-bool exists(const std::string& name) { return plat::file_ops().kind(name.c_str()) == plat::KIND_REGULAR; }
-bool remove_file(const std::string& name) {
-  if (exists(name)) plat::file_ops().unlink(name.c_str());
-  return !exists(name);
-}
 
 std::string file_part(const std::string& name) {
   size_t cut = name.find_last_of("/\\:");
   return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
-void status_names(int text, const std::string& a, const std::string& b = "") {
-  maint_hooks.status_line(maint_format(text, "ss", {FORMAT_ARG_T::of(a.c_str()), FORMAT_ARG_T::of(b.c_str())}));
 }
 
 // Puts slot r of the new file on its deleted chain without reading what the slot held.
@@ -203,17 +194,7 @@ void replace_files(RESTRUCTURE_T* s, bool checksums) {
     if (s->new_vld) {
       dbfile_close(s->new_vld);
       f->vld = nullptr;
-      bool ok = !(s->old_compressed && !remove_file(s->u));
-      if (ok && exists(s->u) && !remove_file(s->u)) ok = false;
-      if (ok) {
-        restructure_progress(PROGRESS_START, 0, maint_text(16433));
-        ok = copy_file(s->tvld.c_str(), s->u.c_str(), s->tvld.c_str()) == 0;
-        if (ok && !remove_file(s->tvld)) status_names(16407, s->tvld);
-      }
-      if (!ok) {
-        if (!error_pending()) set_error(4117);
-        status_names(16401, s->tvld, s->u);
-      }
+      put_in_place(s->tvld, s->u, 16433, 16407, 16401, 4117);
       delete s->new_vld;
       s->new_vld = nullptr;
     }
@@ -226,33 +207,12 @@ void replace_files(RESTRUCTURE_T* s, bool checksums) {
   if (s->new_dat && !error_pending()) {
     dbfile_close(s->new_dat);
     f->dat = nullptr;
-    bool ok = remove_file(s->t);
-    if (ok) {
-      restructure_progress(PROGRESS_START, 0, maint_text(16432));
-      ok = copy_file(s->tdat.c_str(), s->t.c_str(), s->tdat.c_str()) == 0;
-      if (ok && !remove_file(s->tdat)) status_names(16406, s->tdat);
-    }
-    if (!ok) {
-      if (!error_pending()) set_error(4117);
-      status_names(16400, s->tdat, s->t);
-    }
+    put_in_place(s->tdat, s->t, 16432, 16406, 16400, 4117);
     delete s->new_dat;
     s->new_dat = nullptr;
     f->dat = new DBFILE_T;
     if (dbfile_open(f->dat, s->t.c_str()) && !error_pending()) set_error(75);
-    if (checksums && !error_pending()) {
-      bool copy_ok = !(s->checksums_before && !remove_file(s->h));
-      if (copy_ok && exists(s->h)) copy_ok = remove_file(s->h);
-      if (copy_ok) {
-        restructure_progress(PROGRESS_START, 0, maint_text(24602));
-        copy_ok = copy_file(s->thdr.c_str(), s->h.c_str(), s->thdr.c_str()) == 0;
-        if (copy_ok && !remove_file(s->thdr)) status_names(24603, s->thdr);
-      }
-      if (!copy_ok) {
-        if (!error_pending()) set_error(4148);
-        status_names(24604, s->thdr, s->h);
-      }
-    }
+    if (checksums && !error_pending()) put_in_place(s->thdr, s->h, 24602, 24603, 24604, 4148);
   }
 }
 
@@ -268,16 +228,16 @@ void undo(RESTRUCTURE_T* s) {
   if (s->new_dat) {
     if (f->dat == s->new_dat) f->dat = nullptr;
     close_record(s->new_dat);
-    if (!s->copied) remove_file(s->tdat);
+    if (!s->copied) remove_work_file(s->tdat);
   }
   if (s->new_vld) {
     if (f->vld == s->new_vld) f->vld = nullptr;
     close_record(s->new_vld);
-    if (!s->copied) remove_file(s->tvld);
+    if (!s->copied) remove_work_file(s->tvld);
   }
-  if (!s->copied && exists(s->thdr) && s->thdr != s->h) {
+  if (!s->copied && work_file_exists(s->thdr) && s->thdr != s->h) {
     // A header copy of this run that was not put in place.
-    remove_file(s->thdr);
+    remove_work_file(s->thdr);
   }
   close_scratch(s);
   if (s->new_table) {
@@ -374,7 +334,7 @@ int restructure_file(FILE_REF_T ref, bool in_place, const char* dir) {
       close_record(s.g->vld);
       s.g->image[H_COMPRESSION] = 0;
       fcb_set_u32(s.g, H_CODE_TABLE_OFFSET, 0);
-      if (!remove_file(s.u)) {
+      if (!remove_work_file(s.u)) {
         set_error(8270);
         set_error_detail(s.u.c_str());
       }
