@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 4)
 packages_base="cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libpng-dev zlib1g-dev
   libsixel-dev console-setup-linux"
 packages_fuzz="clang"
-packages_bench="libsqlite3-dev liblua5.4-dev libncurses-dev python3 libbenchmark-dev"
+packages_bench="libsqlite3-dev liblua5.4-dev libncurses-dev python3 libbenchmark-dev ed"
 
 install_missing() {
   local missing=()

@@ -548,6 +548,9 @@ void resize_text_window(TEXT_WINDOW_T* w, int height, int width) {
 }
 void refresh_screen() { repaint_all_text_windows(); }
 
+// The base window takes the whole screen again, blank: it is held while it moves, grows and
+// is cleared, so that nothing is painted (only the hardware cursor goes to its corner), and its
+// flags come back unchanged. A caller that wants it seen refreshes the screen afterwards.
 void reset_base_window() {
   TEXT_WINDOW_T* w = textwin.base;
   check(w);
@@ -557,7 +560,6 @@ void reset_base_window() {
   textwin_resize(w, screen.last_row + 1, screen.last_col + 1);
   textwin_clear(w);
   w->flags = flags;
-  textwin_repaint(w);
 }
 
 // ---- screen driver 5 ----

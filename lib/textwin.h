@@ -130,6 +130,7 @@ TEXT_WINDOW_T* current_text_window();
 void move_text_window(TEXT_WINDOW_T* w, int row, int col);
 void resize_text_window(TEXT_WINDOW_T* w, int height, int width);
 void refresh_screen();
+// The base window at the full screen size and blank, painted only by a later refresh.
 void reset_base_window();
 
 // ---- screen driver 5 on the current window ----

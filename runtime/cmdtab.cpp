@@ -4,6 +4,7 @@
 #include "runtime/cmdloop.h"
 #include "runtime/commands.h"
 #include "runtime/entry.h"
+#include "runtime/graphgrp.h"
 #include "runtime/loadcode.h"
 #include "runtime/printgrp.h"
 #include "runtime/scrgrp.h"
@@ -28,7 +29,7 @@ COMMAND_HANDLER command_groups[COMMAND_GROUPS] = {
     exec_system_command,   // 11  704-767     operating system
     nullptr,               // 12  768-831     file list
     nullptr,               // 13  832-895     file attributes
-    nullptr,               // 14  896-959     graphics
+    exec_graphics_command,  // 14  896-959     graphics
     nullptr,               // 15  960-1023    none
     nullptr,               // 16  1024-1087   none
     exec_object_command,   // 17  1088-1151   user-interface objects

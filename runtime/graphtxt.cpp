@@ -6,6 +6,7 @@
 
 #include "lib/mouse.h"
 #include "lib/screen.h"
+#include "lib/textwin.h"
 #include "platform/biosdata.h"
 #include "platform/console.h"
 #include "runtime/graphkrn.h"
@@ -110,7 +111,12 @@ int graphics_text_wait_key() { return console_wait_key(); }
 void set_graphics_text_colour(int a) {
   a &= 0xFFFF;
   if (a & 0x8000) {  // the enter and leave codes
-    if (a == ATTR_LEAVE) leave_graphics_mode();
+    if (a == ATTR_LEAVE) {
+      leave_graphics_mode();
+      // The base window had the graphics grid's size: it takes the text screen's again, so
+      // that the error line and what is written after a child run stay inside the screen.
+      if (textwin.base) reset_base_window();
+    }
     return;
   }
   screen.sent_attribute = a;

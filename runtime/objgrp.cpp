@@ -24,6 +24,7 @@
 #include "ui/keybind.h"
 #include "ui/linkgrp.h"
 #include "ui/obj_time.h"
+#include "ui/objcmd.h"
 #include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/property.h"
@@ -41,8 +42,6 @@ constexpr int ARGUMENT_LIST_ERROR = 35;
 constexpr int OBJECT_SECTION_ERROR = 4132;
 constexpr int OBJECT_SECTION_FORMAT = 31;  // byte 0xFD of the program header
 constexpr int MAX_ITEM_COUNT = 32767;      // an item count is a 16-bit number
-constexpr uint32_t ENTRY_ITEM_FLAGS = 0x0C00;
-constexpr int ENTRY_MENU_CLASS = 21;
 constexpr int DESK_CLASS = 1;
 constexpr int IV_LOOP_RESULT = 12;         // integer variable 12: the event loop's result
 
@@ -68,33 +67,13 @@ void store_op1_integer(int32_t v) {
   store_operand(cmdregs.op1, VT_INTEGER);
 }
 
-// A class id from the program: 1 when it names a class in use, else error 69.
-bool class_ok(int id) {
-  if (class_in_use(id)) return true;
-  set_error(CLASS_ERROR);
-  return false;
-}
+bool class_ok(int id) { return objcmd_class_ok(id) != 0; }
 // 0 in a class argument means the private class.
 int class_or_private(int id) { return id == 0 ? obj_commands.private_class : id; }
 
-CLASS_HANDLER handler_of(int cls) {
-  const CLASS_T* c = class_record(cls);
-  return c && c->handler ? c->handler : NULL_HANDLER;
-}
+CLASS_HANDLER handler_of(int cls) { return objcmd_handler_of(cls); }
 
 OBJECT_T* being_defined() { return object_being_defined(); }
-
-// The next item of the object being defined with a copy of `text`; null (error 68) when the
-// object holds no items.
-MENU_ITEM_T* next_item(const char* text, int message, const char* check) {
-  MENU_ITEM_T* item = take_next_item(being_defined());
-  if (!item) return nullptr;
-  mem_free(&item->mi_name);
-  if (!mem_strdup(&item->mi_name, text)) internal_error(check);
-  item->message = uint16_t(message);
-  item->value = 0;
-  return item;
-}
 
 // 1088: the start of the object section.
 void cmd_object_section() {
@@ -118,13 +97,7 @@ void cmd_create() {
   int image = list_integer(list, 2);
   int slot = std::abs(list_integer(list, 3));
   int access = list_integer(list, 4);
-  OBJECT_T* o = desktop_object();
-  if (class_ok(cls)) {
-    int size = mv_long(handler_of(cls)(desktop_object(), 337, mv_int(cls), mv_int(0)));
-    o = create_object(current_object(), size, cls, name, image, slot, access);
-  }
-  set_object_being_defined(o);
-  push_current_object(o->id);
+  objcmd_create(name, cls, image, slot, access);
 }
 
 // 1090: room for op1 items; a count outside 1..32767 makes no item list.
@@ -137,9 +110,7 @@ void cmd_items() {
 void cmd_item() {
   int message = op1_integer();
   load_operand_as(cmdregs.op2, VT_STRING);
-  MENU_ITEM_T* item = next_item(valstr, message, "objgrp : 324 ( item->mi_name != 0L )");
-  if (item && object_base_class(being_defined()) == ENTRY_MENU_CLASS)
-    reinterpret_cast<ENTRY_ITEM_T*>(item)->entry_flags |= ENTRY_ITEM_FLAGS;
+  objcmd_item(valstr, message, "objgrp : 324 ( item->mi_name != 0L )");
 }
 
 void cmd_end_items() { end_item_list(being_defined()); }
@@ -152,13 +123,7 @@ void cmd_key() {
   int key = list_integer(list, 0);
   bool has_target = count > 1 && list_integer(list, 1) >= 0;
   bool local = count > 2;
-  OBJECT_T* o = current_object();
-  if (!add_key_binding(o, key, message, int(list), has_target, local)) return;
-  int id = 0;
-  if (has_target && resolve_object_arg(int(list), 1, &id)) {
-    o->keys->entries[0].target = int16_t(id);
-    o->keys->entries[0].flags |= KB_RESOLVED;
-  }
+  objcmd_key(message, int(list), key, has_target, local);
 }
 
 void cmd_abort() { interp.stop = 1; }
@@ -184,13 +149,7 @@ void cmd_send() {
 void cmd_resolve() { resolve_object_refs(); }
 
 // 1102: the end of the object being defined.
-void cmd_end_object() {
-  OBJECT_T* o = being_defined();
-  int id = o->id;
-  send_message(o, 459, mv_int(0), mv_int(0));
-  if (live_object(id) == o || o == desktop_object()) send_message(o, 49, mv_int(0), mv_int(0));
-  pop_current_object();
-}
+void cmd_end_object() { objcmd_end_object(send_message); }
 
 // 1103: op1's 16-bit value into argument op2 of the list that the first instruction after
 // this run of 1103 instructions names in its first operand. The scan ends at the program's
@@ -234,18 +193,7 @@ void cmd_item_object() {
   uint32_t list = op2_list();
   int message = list_integer(list, 0);
   load_operand_as(cmdregs.op1, VT_STRING);
-  MENU_ITEM_T* item = next_item(valstr, message, "objgrp : 389 ( item->mi_name != 0L )");
-  if (!item) return;
-  item->flags |= MI_OBJECT;
-  int id = 0;
-  if (resolve_object_arg(int(list), 1, &id)) {
-    item->value = id;
-    item->flags2 |= MI2_RESOLVED;
-  } else {
-    item->value = intptr_t(list);
-    item->flags2 &= uint8_t(~MI2_RESOLVED);
-    being_defined()->flags_b &= uint8_t(~FB_RESOLVED);
-  }
+  objcmd_item_object(valstr, message, int(list), "objgrp : 389 ( item->mi_name != 0L )");
 }
 
 // 1106: the object activated and its event loop run; the result into L1.
@@ -266,17 +214,14 @@ void cmd_class() {
   uint32_t list = op2_list();
   int count = arg_list_count(list);
   int parent = list_integer(list, 0);
-  int base = std::abs(parent);
-  if (!class_ok(base)) return;
+  if (!class_ok(std::abs(parent))) return;
   int colour1 = list_integer(list, 1), colour2 = list_integer(list, 2);
   CLASS_HANDLER handler = nullptr;
   if (count > 3) {
     arg_list_load(list, 3, VT_STRING);
     if (valstr[0]) handler = find_class_handler(str_upper(valstr));
   }
-  int id = create_class(handler, base, colour1, colour2, 0);
-  if (id && parent < 0) id = subclass_in_place(id, base);
-  store_op1_integer(id);
+  store_op1_integer(objcmd_class(handler, parent, colour1, colour2));
 }
 
 // 1108: a method of the class: the message maps to the next instruction; execution goes on
@@ -307,7 +252,7 @@ void cmd_find() {
 void cmd_slots() {
   int cls = op1_integer();
   int slots = op2_integer();
-  if (class_ok(cls)) class_table.records[cls].child_slots = uint8_t(slots);
+  objcmd_slots(cls, slots);
 }
 
 // 1113, 1124: a virtual image, new or extended; its number into op1.

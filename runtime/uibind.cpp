@@ -8,16 +8,21 @@
 #include "lib/memalloc.h"
 #include "runtime/argstack.h"
 #include "runtime/convert.h"
+#include "runtime/entry.h"
 #include "runtime/errtrap.h"
 #include "runtime/formdp.h"
 #include "runtime/interp.h"
 #include "runtime/methcall.h"
+#include "runtime/operand.h"
 #include "runtime/rthooks.h"
 #include "runtime/runsym.h"
 #include "ui/defmsg.h"
+#include "ui/entry.h"
 #include "ui/keyread.h"
+#include "ui/msgdesc.h"
 #include "ui/object.h"
 #include "ui/pagehook.h"
+#include "ui/trace.h"
 #include "ui/ui_init.h"
 #include "ui/ui_send.h"
 #include "ui/uihooks.h"
@@ -33,7 +38,16 @@ constexpr int IV_CURRENT_WINDOW = 7, IV_PAGE_SHOWN = 9, IV_EDIT_COLUMN = 82;
 // ---- the interpreter in the object system's hooks ----
 
 int max_length() { return max_string_length; }
-void list_load(int offset, int b, int type) { arg_list_load(uint32_t(offset), b, type); }
+// A negative type loads the argument in its own type.
+void list_load(int offset, int b, int type) {
+  if (type >= 0) {
+    arg_list_load(uint32_t(offset), b, type);
+    return;
+  }
+  uint8_t d[OPERAND_SIZE];
+  std::memcpy(d, arg_list_operand(uint32_t(offset), b), sizeof d);
+  load_operand(d);
+}
 void list_store(int offset, int b, int type) { arg_list_store(uint32_t(offset), b, type); }
 int list_count(int offset) { return arg_list_count(uint32_t(offset)); }
 int list_type(int offset, int b) {
@@ -48,6 +62,32 @@ int stopping() { return interp.stop != 0; }
 int command_number() { return cmdregs.current; }
 void set_command_number(int n) { cmdregs.current = n; }
 int revision() { return intvar[IV_REVISION]; }
+
+// A database field as text (storage class 1) as the list names it, indirect ones resolved.
+int edit_list_field(int offset, int b, int* file, int* field) {
+  if (b < 0 || b >= arg_list_count(uint32_t(offset))) return 0;
+  uint8_t d[3];
+  std::memcpy(d, arg_list_operand(uint32_t(offset), b), sizeof d);
+  decode_operand(d);
+  if (decoded.failed || decoded.storage_class != 1) return 0;
+  *file = decoded.file;
+  *field = decoded.field;
+  return 1;
+}
+int command_trace() { return interp.trace; }
+void set_command_trace(int on) { interp.trace = on ? 1 : 0; }
+void clear_stop() { interp.stop = 0; }
+// The trace line's frame: the arguments pushed so far for a coming call stay out of it.
+int open_plain_frame() {
+  int32_t pushed = arg_count;
+  arg_count = 0;
+  push_frame(0);
+  return pushed;
+}
+void close_plain_frame(int pushed) {
+  pop_frame();
+  arg_count = pushed;
+}
 
 // The display registers: what a page's drawing and the window output change.
 struct DISPLAY_REGISTERS_T {
@@ -148,7 +188,12 @@ void fill_ui_hooks() {
   h.compiler_revision = revision;
   h.save_async_state = save_async;
   h.restore_async_state = restore_async;
-  h.trace_send = nullptr;
+  h.arg_list_field = edit_list_field;
+  h.command_trace = command_trace;
+  h.set_command_trace = set_command_trace;
+  h.clear_stop = clear_stop;
+  h.open_plain_frame = open_plain_frame;
+  h.close_plain_frame = close_plain_frame;
 }
 
 // ---- the program's pages and windows as the object system draws them ----
@@ -210,13 +255,22 @@ intptr_t expression_send(int object, int message, intptr_t argument, intptr_t ki
     default: a1 = mv_out_word(reinterpret_cast<int16_t*>(argument)); break;
   }
   MsgValue r = send_message(object_by_id(object), message, a1, mv_int(0));
+  // The expression reads the result by the message's result type (integer without a
+  // descriptor): a value of another kind reads as 0, so that a text's address never becomes
+  // a number and a number never an address.
+  int d = message_descriptor(int16_t(message));
+  int type = d >= 0 ? desc_result_type(d) : VT_INTEGER;
   switch (r.kind) {
-    case MV_TEXT: return reinterpret_cast<intptr_t>(r.text);
-    case MV_NUMBER: return reinterpret_cast<intptr_t>(r.number);
-    case MV_INTEGER: return intptr_t(int32_t(r.integer));
+    case MV_TEXT: return type == VT_STRING ? reinterpret_cast<intptr_t>(r.text) : 0;
+    case MV_NUMBER: return type == VT_NUMBER ? reinterpret_cast<intptr_t>(r.number) : 0;
+    case MV_INTEGER:
+      return type == VT_STRING || type == VT_NUMBER ? 0 : intptr_t(int32_t(r.integer));
     default: return 0;
   }
 }
+
+int message_trace_on() { return dispatch.trace_on; }
+void trace_command() { trace_command_line(cmdregs.command); }
 
 void error_to_object(int object, int number, int line) {
   if (!send_error_to_object(object, number, line)) report_pending_error();
@@ -237,6 +291,44 @@ void fill_runtime_hooks() {
   h.get_key_event = get_key_event;
   h.save_ui_state = keep_ui_state;
   h.restore_ui_state = give_back_ui_state;
+  h.message_trace_on = message_trace_on;
+  h.trace_command = trace_command;
+}
+
+// ---- what the entry forms ask of the interpreter ----
+
+int list_field(int list, int b, int* file, int* field) {
+  const uint8_t* shared = arg_list_operand(uint32_t(list), b);
+  if (!shared) return 0;
+  uint8_t d[OPERAND_SIZE];
+  std::memcpy(d, shared, sizeof d);
+  DECODED_OPERAND_T kept = decoded;
+  decode_operand(d);
+  bool is_field = !decoded.failed && (decoded.storage_class == SC_FIELD_TEXT ||
+                                      decoded.storage_class == SC_FIELD_NUMBER);
+  if (is_field) {
+    *file = decoded.file;
+    *field = decoded.field;
+  }
+  decoded = kept;
+  return is_field ? 1 : 0;
+}
+
+int check_window_text(int window, const char* text) {
+  DECODED_OPERAND_T kept = decoded;
+  decoded.value = window;
+  int invalid = store_window_text_checked(text);
+  decoded = kept;
+  return invalid;
+}
+
+void set_entry_indicator(int n, int on) {
+  if (n >= 0 && n < INDICATORS) indicator[n] = on ? 1 : 0;
+}
+int32_t entry_variable(int n) { return n >= 0 && n < INT_VARIABLES ? intvar[n] : 0; }
+
+void fill_entry_hooks() {
+  entry_hooks = {list_field, check_window_text, set_entry_indicator, entry_variable};
 }
 
 }  // namespace
@@ -247,6 +339,7 @@ void install_object_system_hooks() {
   fill_ui_hooks();
   fill_page_hooks();
   fill_runtime_hooks();
+  fill_entry_hooks();
   edit_key_reader = get_key_event;
 }
 

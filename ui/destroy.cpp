@@ -4,6 +4,7 @@
 
 #include "lib/memalloc.h"
 #include "lib/textwin.h"
+#include "ui/bcast.h"
 #include "ui/children.h"
 #include "ui/defmsg.h"
 #include "ui/item.h"
@@ -18,6 +19,7 @@
 namespace qx {
 
 char DESKTOP_LABEL[] = "DESKTOP";
+void (*destroy_object_hook)(OBJECT_T* o) = nullptr;
 
 namespace {
 
@@ -64,6 +66,7 @@ MsgValue destroy(OBJECT_T* self, int, MsgValue a1, MsgValue) {
     set_activation_mode(self, 3);
     send_message(self, 119, mv_int(0), mv_int(0));
   }
+  if (destroy_object_hook) destroy_object_hook(self);
   release_properties(self);
   timers_forget_object(self);
   focus_ops.leave_ring(self);
@@ -127,13 +130,7 @@ void release_object_record(OBJECT_T* o) {
 }
 
 void destroy_descendants(OBJECT_T* o) {
-  for (int s = 1; o->children && s <= o->children->highest; ++s) {
-    int id = o->children->entries()[s - 1].id;
-    OBJECT_T* child = id > 0 ? live_object(id) : nullptr;
-    if (!child || child->parent != o) continue;
-    destroy_descendants(child);
-    if (live_object(id) == child) send_message(child, 204, mv_int(1), mv_int(0));
-  }
+  broadcast_to_children(o, 204, mv_int(1), mv_int(0), BC_RECURSE_BEFORE);
 }
 
 const DEF_ROW_T destroy_rows[] = {

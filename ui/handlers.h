@@ -19,9 +19,9 @@ MsgValue DESK_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue HELP_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 
 // The handlers of the menus, lists, messages, edit windows, scroll bars, arrays, broadcast
-// objects, entry forms, the trace, the clipboard, console windows and data sets. Each answers
-// 337 with its record size (76 menus, lists and entry forms; 44 edit windows; 48 scroll bars;
-// 46 arrays; 102 data sets; 40 the others); LIST passes what it does not answer to MENU, the
+// objects, entry forms, the trace, the clipboard and console windows. Each answers 337 with
+// its record size (76 menus, lists and entry forms; 44 edit windows; 48 scroll bars; 46
+// arrays; 40 the others); LIST passes what it does not answer to MENU, the
 // entry forms to MENU or LIST by their kind, the others to the default handler.
 MsgValue MENU_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue MESSAGE_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
@@ -34,7 +34,10 @@ MsgValue ENTRY_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue VCON_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue BROADCAST_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
 MsgValue CLIP_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
-MsgValue DATA_SET_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2);
+
+// The handler that the name "DATA_SET_HANDLER" binds: the data sets live above the object
+// system, so QXRUN fills this at start-up; elsewhere it stays NULL_HANDLER.
+extern CLASS_HANDLER data_set_handler;
 
 // The handler bound to `name` (exact, case-sensitive: callers upper-case it first), or
 // NULL_HANDLER when the table does not hold the name.

@@ -1,10 +1,13 @@
 // The handler-name table: the names by which a program binds a class to a built-in handler,
-// searched in this order; the last entry has no name.
+// searched in this order; the last entry has no name. The data sets' entry holds the handler
+// that the program above the object system puts there.
 #include <cstring>
 
 #include "ui/handlers.h"
 
 namespace qx {
+
+CLASS_HANDLER data_set_handler = NULL_HANDLER;
 
 namespace {
 
@@ -28,7 +31,7 @@ const HANDLER_NAME_T handler_names[16] = {
     {"BROADCAST_HANDLER", BROADCAST_HANDLER},
     {"CLIP_HANDLER", CLIP_HANDLER},
     {"DESK_HANDLER", DESK_HANDLER},
-    {"DATA_SET_HANDLER", DATA_SET_HANDLER},
+    {"DATA_SET_HANDLER", nullptr},  // data_set_handler
     {nullptr, NULL_HANDLER},
 };
 
@@ -37,7 +40,7 @@ const HANDLER_NAME_T handler_names[16] = {
 CLASS_HANDLER find_class_handler(const char* name) {
   const HANDLER_NAME_T* e = handler_names;
   for (; e->name; ++e)
-    if (name && std::strcmp(e->name, name) == 0) return e->handler;
+    if (name && std::strcmp(e->name, name) == 0) return e->handler ? e->handler : data_set_handler;
   return e->handler;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/objdef.h"
 
 #include "lib/errstat.h"
+#include "ui/entry.h"
 #include "ui/item.h"
 #include "ui/keybind.h"
 #include "ui/object.h"
@@ -15,12 +16,8 @@ OBJ_COMMAND_STATE_T obj_commands;
 
 namespace {
 
-constexpr int NO_ITEMS_ERROR = 68;
 constexpr int VT_INTEGER_TYPE = 3;
 constexpr int REFERENCED_OBJECT_ARG = 1;  // a key binding's target, an item's object: L1
-
-void no_entry_items(OBJECT_T*, int) { set_error(NO_ITEMS_ERROR); }
-int no_entry_refs(OBJECT_T*) { return 0; }
 
 // Retries a reference whose argument list is at `list`; the counted failure is taken back,
 // since the reference was counted when it was written.
@@ -68,7 +65,7 @@ int retry_references(OBJECT_T* o) {
 
 }  // namespace
 
-ENTRY_FORM_HOOKS_T entry_form_hooks = {no_entry_items, no_entry_refs};
+ENTRY_FORM_HOOKS_T entry_form_hooks = {next_entry_item, resolve_entry_refs};
 
 void reset_object_commands() {
   obj_commands = OBJ_COMMAND_STATE_T{};

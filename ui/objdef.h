@@ -49,10 +49,9 @@ int resolve_object_arg(int list, int n, int* id);
 // references-resolved flag clear, so that a later call tries again.
 void resolve_object_refs();
 
-// The entry forms' part (the entry-form module fills it): the next entry item of an entry
-// form from an argument list (command 1115); the retry of an entry form's object references,
-// answering how many are still waiting. Until it is filled the first is error 68 and the
-// second finds none.
+// The entry forms' part, which the entry-form module gives (ui/entry.h): the next entry item
+// of an entry form from an argument list (command 1115, error 68 on any other object); the
+// retry of an entry form's object references, answering how many are still waiting.
 struct ENTRY_FORM_HOOKS_T {
   void (*next_entry_item)(OBJECT_T* object, int list);
   int (*resolve_entry_refs)(OBJECT_T* object);

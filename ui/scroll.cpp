@@ -12,6 +12,7 @@
 #include "ui/children.h"
 #include "ui/defmsg.h"
 #include "ui/dispstk.h"
+#include "ui/editwin.h"
 #include "ui/handlers.h"
 #include "ui/item.h"
 #include "ui/keepwin.h"
@@ -198,14 +199,24 @@ MsgValue SCROLL_HANDLER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   return default_message_handler(o, m, a1, a2);
 }
 
+namespace {
+
+// Where the owner keeps its scroll bar: a list's record or an edit window's editor record.
+OBJECT_T** bar_field(OBJECT_T* owner) {
+  if (MENU_OBJECT_T* m = menu_of(owner)) return &m->scroll_bar;
+  if (EDITOR_T* e = editor_of(owner)) return &e->scroll_bar;
+  return nullptr;
+}
+
+}  // namespace
+
 OBJECT_T* owner_scroll_bar(OBJECT_T* owner) {
-  MENU_OBJECT_T* m = menu_of(owner);
-  OBJECT_T* bar = m ? m->scroll_bar : nullptr;
+  OBJECT_T** field = bar_field(owner);
+  OBJECT_T* bar = field ? *field : nullptr;
   return bar && live_object(bar->id) == bar ? bar : nullptr;
 }
 
 OBJECT_T* find_scroll_bar(OBJECT_T* owner) {
-  MENU_OBJECT_T* m = menu_of(owner);
   if (OBJECT_T* bar = owner_scroll_bar(owner)) return bar;
   const char* full = object_full_name(owner);
   char name[FULL_NAME_SIZE];
@@ -220,18 +231,17 @@ OBJECT_T* find_scroll_bar(OBJECT_T* owner) {
     bar = create_object(owner, SCROLL_RECORD_SIZE, 5, "SCROLL_BAR", 0, 0, SCROLL_ACCESS);
     if (bar == desktop_object() || bar == null_object() || live_object(id) != owner) return nullptr;
   }
-  if (m) m->scroll_bar = bar;
+  if (OBJECT_T** field = bar_field(owner)) *field = bar;
   return bar;
 }
 
 void set_scroll_bar(OBJECT_T* owner, int id) {
-  MENU_OBJECT_T* m = menu_of(owner);
   if (id < 0) {
     find_scroll_bar(owner);
     return;
   }
   OBJECT_T* bar = id > 0 ? live_object(id) : nullptr;
-  if (m) m->scroll_bar = bar;
+  if (OBJECT_T** field = bar_field(owner)) *field = bar;
   if (!bar) return;
   if (OBJECT_T* p = bar->parent; p && p->children) {
     CHILD_ENTRY_T* e = p->children->entries();

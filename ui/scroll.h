@@ -24,7 +24,7 @@ constexpr int SCROLL_ACCESS = 0x4000;
 // The owner's scroll bar: the one it holds, else the object named "%s.SCROLL_BAR" after the
 // owner's full name (a name too long for that finds none), else a new one made under the
 // owner (class 5, label "SCROLL_BAR", image 0, access value 0x4000). Null when none can be
-// made. Only menu and list owners hold one.
+// made. Lists and edit windows hold theirs.
 OBJECT_T* find_scroll_bar(OBJECT_T* owner);
 // LIST message 243: id < 0 finds or makes the bar; id > 0 takes that object (its entry in its
 // parent's child table gets the access value 0x4000 and it moves under the owner by message

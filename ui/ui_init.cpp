@@ -20,6 +20,7 @@
 #include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/palette.h"
+#include "ui/trace.h"
 #include "ui/ui_class.h"
 #include "ui/ui_send.h"
 #include "ui/uievent.h"
@@ -61,6 +62,7 @@ int ui_startup() {
   switch_window_driver(0, 1);
   install_image_ops();
   install_state_parts();
+  install_trace_state();
   CLASS_T* records = nullptr;
   if (!mem_alloc(&records, BUILTIN_CLASSES * sizeof(CLASS_T))) return 0;
   copy_builtin_classes(records);

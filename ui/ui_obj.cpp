@@ -7,8 +7,11 @@
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
 #include "lib/textwin.h"
+#include "ui/atomic.h"
 #include "ui/children.h"
 #include "ui/destroy.h"
+#include "ui/editwin.h"
+#include "ui/entry.h"
 #include "ui/item.h"
 #include "ui/scroll.h"
 #include "ui/object.h"
@@ -26,8 +29,8 @@ namespace {
 
 // The record each kind needs: the kinds whose records append fields put their sizes here.
 const size_t kind_record_bytes[KIND_ARRAY + 1] = {
-    sizeof(OBJECT_T), sizeof(MENU_OBJECT_T), sizeof(MENU_OBJECT_T),
-    sizeof(OBJECT_T), sizeof(SCROLL_OBJECT_T), sizeof(OBJECT_T),
+    sizeof(OBJECT_T), sizeof(ENTRY_FORM_T), sizeof(ENTRY_FORM_T),
+    sizeof(EDIT_T), sizeof(SCROLL_OBJECT_T), sizeof(ATOM_T),
 };
 
 // The lowest free id (id 2 stays the DESKTOP's), growing the list as needed; -1 when the

@@ -16,6 +16,7 @@
 #include "ui/msgdesc.h"
 #include "ui/object.h"
 #include "ui/property.h"
+#include "ui/trace.h"
 #include "ui/ui_class.h"
 #include "ui/uihooks.h"
 #include "ui/uiops.h"
@@ -86,7 +87,10 @@ MsgValue handler_with_list(OBJECT_T* o, CLASS_HANDLER h, int t, MsgValue p1, Msg
   const UI_ACCUMULATOR_T& acc = ui_hooks.acc;
   if (t < 0 || t > LAST_BUILTIN_MESSAGE) {
     *ui_hooks.current_object = o->id;
+    int32_t outer_list = dispatch.handler_list;
+    dispatch.handler_list = mv_long(p1);
     MsgValue result = h(o, t, p1, p2);
+    dispatch.handler_list = outer_list;
     *acc.integer = mv_long(result);
     return result;
   }
@@ -219,7 +223,7 @@ MsgValue send_message(OBJECT_T* object, int message, MsgValue p1, MsgValue p2) {
   MsgValue result;
   // 6. The trace may hold the message back.
   if (dispatch.trace_on && !dispatch.trace_busy && !ui_hooks.run_stopping() &&
-      ui_hooks.trace_send && ui_hooks.trace_send(o, m, t)) {
+      trace_message_send(o, m, t)) {
     result = mv_int(1);
   } else if (t > 0 && (t & TARGET_PROPERTY)) {  // 7. P
     result = property_access(o, m, t, list_mode, p1);

@@ -22,8 +22,8 @@ struct DISPATCH_STATE_T {
   int send_depth = 0;
   uint8_t unresolved_ref = 0;        // a child-object target was removed or missing
   uint8_t trace_on = 0, trace_busy = 0;
-  int32_t handler_list = -1;         // the argument list of the built-in message being
-                                     // answered from one, -1 for none
+  int32_t handler_list = -1;         // the argument list of the message being answered
+                                     // from one, -1 for none
 };
 extern DISPATCH_STATE_T dispatch;
 

@@ -69,6 +69,13 @@ void own_restore_async(void* saved) {
   mem_free(&s);
 }
 void own_set_current_command(int n) { own_command = n; }
+int no_field(int, int, int*, int*) { return 0; }
+int own_trace;
+int own_command_trace() { return own_trace; }
+void own_set_command_trace(int on) { own_trace = on; }
+void no_clear_stop() {}
+int no_frame() { return 0; }
+void no_frame_back(int) {}
 
 struct Init {
   Init() { ui_hooks_defaults(); }
@@ -98,7 +105,12 @@ void ui_hooks_defaults() {
   h.compiler_revision = own_revision;
   h.save_async_state = own_save_async;
   h.restore_async_state = own_restore_async;
-  h.trace_send = nullptr;
+  h.arg_list_field = no_field;
+  h.command_trace = own_command_trace;
+  h.set_command_trace = own_set_command_trace;
+  h.clear_stop = no_clear_stop;
+  h.open_plain_frame = no_frame;
+  h.close_plain_frame = no_frame_back;
   ui_hooks = h;
 }
 

@@ -1,8 +1,8 @@
 // The table through which the object system reaches the interpreter that runs the compiled
 // program: the accumulator, argument lists and the argument stack, method calls, the
-// integer variables it shares, the stop test, symbol names, the error handling, the command
-// number and the trace. QXRUN fills it with its interpreter, the tools with their own
-// routines; until then it holds the routines of a program without an interpreter.
+// integer variables it shares, the stop flag, symbol names, the error handling, the command
+// number and the command trace. QXRUN fills it with its interpreter, the tools with their
+// own routines; until then it holds the routines of a program without an interpreter.
 #pragma once
 #include <cstdint>
 
@@ -87,9 +87,20 @@ struct UI_HOOKS_T {
   void* (*save_async_state)();
   void (*restore_async_state)(void* saved);
 
-  // The trace of a send while message tracing is on: writes the line of `receiver` getting
-  // `message` (mapped to `target`); 1 stops the send. Null while there is no trace.
-  int (*trace_send)(OBJECT_T* receiver, int message, int target);
+  // Argument b of the list at `offset` when it names a database field as text (storage class
+  // 1, an indirect field resolved): 1 with its file and field numbers, else 0.
+  int (*arg_list_field)(int offset, int b, int* file, int* field);
+
+  // The interpreter's command trace switch (the one command 68 toggles).
+  int (*command_trace)();
+  void (*set_command_trace)(int on);
+  // Clears the interpreter's stop flag (the single step goes on after a key).
+  void (*clear_stop)();
+  // Around a trace line: the current argument frame's count saved and cleared and a frame
+  // without locals opened (the answer is the saved count); then that frame closed and the
+  // count given back.
+  int (*open_plain_frame)();
+  void (*close_plain_frame)(int saved_count);
 };
 
 extern UI_HOOKS_T ui_hooks;

@@ -2,6 +2,7 @@
 // modules not yet built entries that answer 0, none or -1 (absent) and change nothing.
 #include "ui/uiops.h"
 
+#include "ui/bcast.h"
 #include "ui/focus.h"
 #include "ui/keybind.h"
 #include "ui/keyread.h"
@@ -50,7 +51,10 @@ void ui_ops_defaults() {
   };
   item_ops = {[](int) {}, [] { return 0; }};
   scroll_ops = {[](O, int, MsgValue) { return mv_int(0); }};
-  broadcast_ops = {[](O, int, int, int, int) {}, [](O, int, int, int, int) {}};
+  broadcast_ops = {
+      [](O o, int m, int list, int r, int mode) { broadcast_to_children(o, m, mv_int(list), mv_int(r), mode); },
+      [](O o, int m, int list, int r, int mode) { broadcast_to_ring(o, m, mv_int(list), mv_int(r), mode); },
+  };
 }
 
 namespace {

@@ -23,11 +23,12 @@ UI_STATE_OPS_T ui_state_ops;
 
 namespace {
 
-constexpr int PARTS = 4;
+constexpr int PARTS = 5;
 
 UI_STATE_PART_T* part(int i) {
   UI_STATE_PART_T* parts[PARTS] = {&ui_state_ops.timers, &ui_state_ops.rings,
-                                   &ui_state_ops.commands, &ui_state_ops.trace};
+                                   &ui_state_ops.commands, &ui_state_ops.trace,
+                                   &ui_state_ops.data_sets};
   return parts[i];
 }
 

@@ -25,6 +25,7 @@ struct UI_STATE_OPS_T {
   UI_STATE_PART_T commands;  // the object being defined, the current-object stack and depth,
                              // the private class, the unresolved-reference count
   UI_STATE_PART_T trace;     // the trace switches and the trace window
+  UI_STATE_PART_T data_sets; // QXRUN's data sets: the register and the active list
 };
 extern UI_STATE_OPS_T ui_state_ops;
 

@@ -14,6 +14,7 @@
 #include "ui/handlers.h"
 #include "ui/item.h"
 #include "ui/keybind.h"
+#include "ui/objcmd.h"
 #include "ui/objdef.h"
 #include "ui/object.h"
 #include "ui/ui_class.h"
@@ -27,45 +28,20 @@ namespace qx {
 namespace {
 
 constexpr int FIRST_COMMAND = 1088;
-constexpr int CLASS_ERROR = 69;
 constexpr int AREA_ERROR = 35;
 constexpr int NO_ITEMS_ERROR = 68;
 constexpr int OBJECT_SECTION_ERROR = 4132;
 constexpr int OBJECT_SECTION_FORMAT = 31;  // byte 0xFD of the program header
 constexpr int MAX_ITEM_COUNT = 32767;
-constexpr int ENTRY_MENU_CLASS = 21;
 constexpr int DESK_CLASS = 1;
 constexpr int ARGUMENT_VALUE = 1103;
 
 int32_t op1_integer() { return get_int_argument(ui_program.operand1); }
 int32_t op2_integer() { return get_int_argument(ui_program.operand2); }
 
-bool class_ok(int id) {
-  if (class_in_use(id)) return true;
-  set_error(CLASS_ERROR);
-  return false;
-}
-
-CLASS_HANDLER handler_of(int cls) {
-  const CLASS_T* c = class_record(cls);
-  return c && c->handler ? c->handler : NULL_HANDLER;
-}
+bool class_ok(int id) { return objcmd_class_ok(id) != 0; }
 
 OBJECT_T* being_defined() { return object_being_defined(); }
-
-MENU_ITEM_T* next_item(const char* text, int message, int line) {
-  MENU_ITEM_T* item = take_next_item(being_defined());
-  if (!item) return nullptr;
-  mem_free(&item->mi_name);
-  if (!mem_strdup(&item->mi_name, text)) {
-    char check[80];
-    internal_check_text(check, sizeof check, "utilobj", line, "item->mi_name");
-    internal_error(check);
-  }
-  item->message = uint16_t(message);
-  item->value = 0;
-  return item;
-}
 
 // 1088: the object section's format and the second version word, then the DESKTOP's slots.
 void cmd_object_section() {
@@ -89,11 +65,9 @@ void cmd_create() {
   int image = ui_list_integer(list, 2);
   int slot = std::abs(ui_list_integer(list, 3));
   int access = ui_list_integer(list, 4);
-  if (error_pending() || !class_ok(cls)) return;
-  int size = mv_long(handler_of(cls)(desktop_object(), 337, mv_int(cls), mv_int(0)));
-  OBJECT_T* o = create_object(current_object(), size, cls, name, image, slot, access);
-  set_object_being_defined(o);
-  push_current_object(o->id);
+  // A list outside its area makes nothing.
+  if (error_pending()) return;
+  objcmd_create(name, cls, image, slot, access);
 }
 
 // 1090: an item table for a menu; a list makes its items as they come; others hold none.
@@ -113,9 +87,7 @@ void cmd_items() {
 void cmd_item() {
   int message = op1_integer();
   getargc(ui_program.operand2, UI_VT_STRING);
-  MENU_ITEM_T* item = next_item(ui_value_buffer, message, __LINE__);
-  if (item && object_base_class(being_defined()) == ENTRY_MENU_CLASS)
-    reinterpret_cast<ENTRY_ITEM_T*>(item)->entry_flags |= 0x0C00;
+  objcmd_item(ui_value_buffer, message, "utilobj : 90 ( item->mi_name != 0L )");
 }
 
 void cmd_end_items() { end_item_list(being_defined()); }
@@ -128,25 +100,13 @@ void cmd_key() {
   int key = ui_list_integer(list, 0);
   bool has_target = count > 1 && ui_list_integer(list, 1) >= 0;
   bool local = count > 2;
-  OBJECT_T* o = current_object();
-  if (error_pending() || !add_key_binding(o, key, message, list, has_target, local)) return;
-  int id = 0;
-  if (has_target && resolve_object_arg(list, 1, &id)) {
-    o->keys->entries[0].target = int16_t(id);
-    o->keys->entries[0].flags |= KB_RESOLVED;
-  }
+  if (!error_pending()) objcmd_key(message, list, key, has_target, local);
 }
 
 void cmd_send() { ui_send_program_message(); }
 
 // 1102: the end of the object being defined.
-void cmd_end_object() {
-  OBJECT_T* o = being_defined();
-  int id = o->id;
-  ui_send_message(o, 459, mv_int(0), mv_int(0));
-  if (live_object(id) == o || o == desktop_object()) ui_send_message(o, 49, mv_int(0), mv_int(0));
-  pop_current_object();
-}
+void cmd_end_object() { objcmd_end_object(ui_send_message); }
 
 // 1103: op1's 16-bit value into argument op2 of the list that the next line other than 1103
 // names in its first operand.
@@ -180,18 +140,7 @@ void cmd_item_object() {
   int list = int(op2_integer());
   int message = ui_list_integer(list, 0);
   getargc(ui_program.operand1, UI_VT_STRING);
-  MENU_ITEM_T* item = next_item(ui_value_buffer, message, __LINE__);
-  if (!item) return;
-  item->flags |= MI_OBJECT;
-  int id = 0;
-  if (resolve_object_arg(list, 1, &id)) {
-    item->value = id;
-    item->flags2 |= MI2_RESOLVED;
-  } else {
-    item->value = intptr_t(list);
-    item->flags2 &= uint8_t(~MI2_RESOLVED);
-    being_defined()->flags_b &= uint8_t(~FB_RESOLVED);
-  }
+  objcmd_item_object(ui_value_buffer, message, list, "utilobj : 143 ( item->mi_name != 0L )");
 }
 
 // 1107: a class bound by its handler's name; a negative parent takes the parent's place.
@@ -213,16 +162,14 @@ void cmd_class() {
     set_error(91);
     return;
   }
-  int id = create_class(handler, base, colour1, colour2, 0);
-  if (id && parent < 0) id = subclass_in_place(id, base);
-  ui_store_operand(ui_program.operand1, id);
+  ui_store_operand(ui_program.operand1, objcmd_class(handler, parent, colour1, colour2));
 }
 
 // 1112: the class's default child slots.
 void cmd_slots() {
   int cls = op1_integer();
   int slots = op2_integer();
-  if (class_ok(cls)) class_table.records[cls].child_slots = uint8_t(slots);
+  objcmd_slots(cls, slots);
 }
 
 // 1113, 1124: a virtual image, new or extended; its number into op1.

@@ -3,6 +3,8 @@
 // every suffix at each star in time bounded by pattern x text.
 #include "ui/wildcard.h"
 
+#include <algorithm>
+
 #include "lib/chartab.h"
 
 namespace qx {
@@ -59,6 +61,39 @@ int match_wildcard(const uint8_t* code, const char* text) {
     p = star_p;
     t = ++star_t;
   }
+}
+
+int wildcard_match_length(const uint8_t* code, const char* text) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text ? text : "");
+  auto width = [code](int p) { return code[p] == WC_LITERAL ? 2 : 1; };
+  int end = 0;
+  while (end < WILDCARD_BUFFER && code[end] != WC_END) end += width(end);
+  if (end >= WILDCARD_BUFFER) return -1;
+  // The pattern places reachable after the characters read so far (a place is the offset of
+  // a code); a star's place also reaches the place after it without taking a character.
+  bool now[WILDCARD_BUFFER + 1] = {}, next[WILDCARD_BUFFER + 1];
+  auto close = [&](bool* set) {
+    for (int p = 0; p < end; p += width(p))
+      if (set[p] && code[p] == WC_ANY) set[p + 1] = true;
+  };
+  now[0] = true;
+  close(now);
+  int best = now[end] ? 0 : -1;
+  for (int t = 0; s[t]; ++t) {
+    std::fill(next, next + end + 1, false);
+    bool live = false;
+    for (int p = 0; p < end; p += width(p)) {
+      if (!now[p]) continue;
+      if (code[p] == WC_ANY) next[p] = live = true;
+      else if (code[p] == WC_ONE) next[p + 1] = live = true;
+      else if (folded(s[t]) == code[p + 1]) next[p + 2] = live = true;
+    }
+    if (!live) break;
+    close(next);
+    std::copy(next, next + end + 1, now);
+    if (now[end]) best = t + 1;
+  }
+  return best;
 }
 
 void set_wildcard_case(int on) { respects_case = on != 0; }

@@ -16,6 +16,9 @@ enum : uint8_t { WC_LITERAL = 0, WC_ONE = 1, WC_ANY = 2, WC_END = 3 };
 int compile_wildcard(const char* pattern, uint8_t* out);
 // 1 when the text matches the compiled pattern.
 int match_wildcard(const uint8_t* compiled, const char* text);
+// The length of the longest start of `text` that the compiled pattern matches whole (a "*"
+// taking as much as it can), -1 when no start matches; in time bounded by pattern x text.
+int wildcard_match_length(const uint8_t* compiled, const char* text);
 
 // The case rule: 1 respects case, 0 (the default) ignores it.
 void set_wildcard_case(int respects_case);

@@ -4,6 +4,7 @@
 #include "lib/isam/record.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "lib/dmdsetup.h"
@@ -154,6 +155,21 @@ bool read_record(FCB_T* f) {
   fcb_set_byte(f, H_KEYS_DUE, 0);
   fcb_set_byte(f, H_CHANGED, 0);
   return true;
+}
+
+bool read_stored_record(FCB_T* f, int32_t n, uint8_t* out) {
+  uint8_t* buffer = f->record;
+  int32_t current = fcb_long(f, H_CURRENT_RECORD);
+  const size_t state[] = {H_ACTIVE, H_CHANGED, H_KEYS_DUE, H_READ_UNDER_LOCK};
+  uint8_t kept[std::size(state)];
+  for (size_t i = 0; i < std::size(state); ++i) kept[i] = fcb_byte(f, state[i]);
+  f->record = out;
+  fcb_set_long(f, H_CURRENT_RECORD, n);
+  bool ok = read_record(f);
+  f->record = buffer;
+  fcb_set_long(f, H_CURRENT_RECORD, current);
+  for (size_t i = 0; i < std::size(state); ++i) fcb_set_byte(f, state[i], kept[i]);
+  return ok;
 }
 
 bool write_record(FCB_T* f, int mode) {

@@ -27,6 +27,10 @@ uint32_t record_place(FCB_T* f, int32_t n);
 // due, read under lock when lock-all is held. On failure no record is active.
 bool read_record(FCB_T* f);
 
+// Reads record n as it is stored into `out` (record-length bytes), leaving the buffer, the
+// current record number and the buffer's state as they were. Errors as read_record's.
+bool read_stored_record(FCB_T* f, int32_t n, uint8_t* out);
+
 // Writes the buffer under lock-all: mode 1 as a new record (deleted chain head, else highest
 // + 1), 0 as a rewrite of the current record, -1 at the current number as a new .VLD chunk
 // without looking at the old slot. Errors: 81 number outside 1..highest (or beyond

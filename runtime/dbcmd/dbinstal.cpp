@@ -1,4 +1,5 @@
-// The database command groups and the constraint-set hooks put into the interpreter's tables.
+// The database command groups and the constraint-set hooks put into the interpreter's tables,
+// and the data sets bound into the object system.
 #include "lib/isam/isopen.h"
 #include "runtime/cmdloop.h"
 #include "runtime/dbcmd/constrn1.h"
@@ -15,6 +16,7 @@ void install_database_commands() {
   runtime_hooks.take_constraint_sets = take_constraint_sets;
   runtime_hooks.give_constraint_sets = give_constraint_sets;
   db_open_entry_hook = remember_filelist_entry;
+  install_data_sets();
 }
 
 }  // namespace qx

@@ -132,7 +132,8 @@ TEST_F(Installed, TheTreeHoldsExactlyWhatIsListed) {
             std::set<std::string>({"demo", "termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT",
                                    "QXERR002.DAT", "QXVGA.DSP", "QXLP.PRD", "QXSORT.VRX",
                                    "qxmaint.VRX"}));
-  std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX"};
+  std::set<std::string> demo_files = {"filelist.cfg", "MENU.VRX", "UIDEMO.VRX", "CUSTFORM.VRX",
+                                      "GRAPHICS.VRX", "DSDEMO.VRX"};
   const struct { const char* root; int indexes; } files[] = {
       {"CUSTOMER", 3}, {"ORDERS", 3}, {"ORDLINE", 1}};
   for (const auto& f : files) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
@@ -39,6 +40,23 @@ inline void stop_engine() {
   file_pool_close_all(1);
   clear_devices();
   clear_error();
+}
+
+// The definition listing of file `number` as the maintenance tool writes it: names, record
+// length, 1000 records at most, no compression, and the field and index lines as given.
+inline std::string definition_listing(int number, const std::string& name, int length,
+                                      const std::vector<std::string>& fields,
+                                      const std::vector<std::string>& indexes) {
+  std::string s = "                       TESSARIN FILE MAINTENANCE\r\n\r\nFILE DEFINITION FOR FILE # " +
+                  std::to_string(number) + "\r\n----\r\nRoot name       : " + name +
+                  "\r\nDisplay name    : " + name + "\r\nLogical name    : " + name +
+                  "\r\n----\r\nRecord length   : " + std::to_string(length) +
+                  "\r\nMaximum records : 1000\r\nCompression     : NONE\r\nRe-use deleted  : YES\r\n"
+                  "Re-read option  : YES\r\nHeader checks   : YES\r\n\r\nNo. Name Type Length Offset\r\n";
+  for (const std::string& f : fields) s += f + "\r\n";
+  s += "\r\nIndex Field Desc Case Segs\r\n";
+  for (const std::string& i : indexes) s += i + "\r\n";
+  return s;
 }
 
 // A test over the engine with the in-memory file table installed.

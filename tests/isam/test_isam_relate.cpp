@@ -30,20 +30,6 @@
 namespace qx {
 namespace {
 
-std::string listing(int number, const std::string& name, int length,
-                    const std::vector<std::string>& fields, const std::vector<std::string>& indexes) {
-  std::string s = "                       TESSARIN FILE MAINTENANCE\r\n\r\nFILE DEFINITION FOR FILE # " +
-                  std::to_string(number) + "\r\n----\r\nRoot name       : " + name +
-                  "\r\nDisplay name    : " + name + "\r\nLogical name    : " + name +
-                  "\r\n----\r\nRecord length   : " + std::to_string(length) +
-                  "\r\nMaximum records : 1000\r\nCompression     : NONE\r\nRe-use deleted  : YES\r\n"
-                  "Re-read option  : YES\r\nHeader checks   : YES\r\n\r\nNo. Name Type Length Offset\r\n";
-  for (const std::string& f : fields) s += f + "\r\n";
-  s += "\r\nIndex Field Desc Case Segs\r\n";
-  for (const std::string& i : indexes) s += i + "\r\n";
-  return s;
-}
-
 // 1 CUSTOMER: CUSTNO (index 1), NAME, LASTORD relating to an order (the cycle).
 // 2 ORDERS: ORDNO (index 1), CUSTNO relating to a customer (index 2 with RECNUM), CUSTREC
 //   relating to a customer's record number (in index 3 without being a main index), NOTE.
@@ -51,17 +37,17 @@ std::string listing(int number, const std::string& name, int length,
 //   customer's name of another length, CUSTNO relating to a customer (in index 2 only).
 void write_listings(plat::FakeFiles& fake) {
   fake.put("CUSTOMER.DEF",
-           listing(1, "CUSTOMER", 40,
+           test::definition_listing(1, "CUSTOMER", 40,
                    {" 1 CUSTNO N 8.0 1 1", " 2 NAME A 20 5", " 3 LASTORD N 8.0 25 ORDERS.ORDNO (2,1)"},
                    {" 1 CUSTNO NO NO - - 1", " ----"}));
   fake.put("ORDERS.DEF",
-           listing(2, "ORDERS", 32,
+           test::definition_listing(2, "ORDERS", 32,
                    {" 1 ORDNO N 8.0 1 1", " 2 CUSTNO N 8.0 5 2 CUSTOMER.CUSTNO (1,1)",
                     " 3 CUSTREC N 8.0 9 CUSTOMER.RECNUM (1,0)", " 4 NOTE A 10 13"},
                    {" 1 ORDNO NO NO - - 1", " ----", " 2 CUSTNO NO NO - - 2", "   RECNUM NO NO",
                     " ----", " 3 CUSTREC NO NO - - 2", "   RECNUM NO NO", " ----"}));
   fake.put("LINES.DEF",
-           listing(3, "LINES", 40,
+           test::definition_listing(3, "LINES", 40,
                    {" 1 ORDNO N 8.0 1 1 ORDERS.ORDNO (2,1)", " 2 LINENO N 4.0 5", " 3 ITEM A 10 7",
                     " 4 BAD A 6 17 CUSTOMER.NAME (1,2)", " 5 CUSTNO N 8.0 23 CUSTOMER.CUSTNO (1,1)"},
                    {" 1 ORDNO NO NO - - 2", "   LINENO NO NO", " ----", " 2 CUSTNO NO NO - - 2",

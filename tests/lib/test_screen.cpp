@@ -269,6 +269,24 @@ TEST_F(ScreenTest, KeysUnderTheTerminalDriver) {
   EXPECT_EQ(screen_read_key(), 0x82);  // UTF-8 as CP850
 }
 
+// The keyboard follows the base driver: the BIOS decoder only under the PC video drivers; the
+// terminal driver and the graphics text driver (also under a text window in front of it) take
+// the terminal's bytes raw, and so does the console taken back under graphics.
+TEST_F(ScreenTest, InputModeFollowsTheBaseDriver) {
+  const struct { int driver; int mode; } cases[] = {
+      {DRV_VIDEO, plat::KD_BIOS},        {DRV_GRAPHICS, plat::KD_RAW}, {DRV_WINDOW, plat::KD_RAW},
+      {DRV_VIDEO_SYNCED, plat::KD_BIOS}, {DRV_WINDOW, plat::KD_BIOS},  {DRV_TERMINAL, plat::KD_RAW},
+      {DRV_VIDEO, plat::KD_BIOS},        {DRV_GRAPHICS, plat::KD_RAW}};
+  for (const auto& c : cases) {
+    select_screen_driver(c.driver);
+    EXPECT_EQ(plat::input_mode(), c.mode) << "driver " << c.driver;
+  }
+  EXPECT_EQ(screen.base, DRV_GRAPHICS);
+  console_prepare();
+  EXPECT_EQ(plat::input_mode(), plat::KD_RAW);
+  console_restore();
+}
+
 TEST_F(ScreenTest, PrepareAndRestoreTheConsole) {
   mouse.present = true;
   select_screen_driver(DRV_VIDEO);

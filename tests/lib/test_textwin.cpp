@@ -236,6 +236,33 @@ TEST_F(WindowTest, CurrentWindowLayerAndDriverFive) {
   EXPECT_EQ(screen_rows()[1], std::string(COLS, ' '));
 }
 
+// Resetting the base window gives it the full screen, blank, and its flags back, and paints
+// nothing but the hardware cursor at its corner: the refresh after it shows the blank window.
+TEST_F(WindowTest, ResetBaseWindowPaintsOnlyWhenRefreshed) {
+  open_base_window();
+  TEXT_WINDOW_T* base = textwin.base;
+  textwin_resize(base, 3, 5);
+  textwin_move(base, 2, 3);
+  put(base, 1, 1, "abc");
+  const std::vector<std::string> before = screen_rows();
+  EXPECT_EQ(before[3], "    abc     ");
+  const uint16_t flags = base->flags;
+  screen_goto(4, 7);
+  reset_base_window();
+  EXPECT_EQ(screen_rows(), before);
+  EXPECT_EQ(screen.cursor, 0);  // the hardware cursor at the window's corner
+  EXPECT_EQ(textwin.base, base);
+  EXPECT_EQ(base->row, 0);
+  EXPECT_EQ(base->col, 0);
+  EXPECT_EQ(base->height, ROWS);
+  EXPECT_EQ(base->width, COLS);
+  EXPECT_EQ(base->flags, flags);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(base->chars), size_t(ROWS * COLS)),
+            std::string(size_t(ROWS * COLS), ' '));
+  refresh_screen();
+  EXPECT_EQ(screen_rows(), std::vector<std::string>(ROWS, std::string(COLS, ' ')));
+}
+
 TEST_F(WindowTest, ScrollRepaintsUnderTheTerminalDriver) {
   terminal = TERMINAL_T{};
   terminal.last_row = ROWS - 1;

@@ -31,7 +31,7 @@ inline bool names_window_past_count(const uint8_t* d, size_t size) {
     int64_t first = qx::get_le16(r + 6), last = qx::get_le16(r + 8), w = first;
     if (r[10] & 1) {
       size_t text = size_t(qx::get_le16(r)) * 128, length = qx::get_le16(r + 2);
-      if (text + length > size) return false;
+      if (length && text + length > size) return false;  // an empty text is never read
       for (size_t at = 0; at < length;) {
         if (d[text + at] != '_') { ++at; continue; }
         if (w > windows) return true;

@@ -29,6 +29,7 @@ FakeOperand imm(int32_t v) { return {FakeOperand::IMMEDIATE, v, "", 0}; }
 FakeOperand str(const std::string& s) { return {FakeOperand::STRING, 0, s, 0}; }
 FakeOperand num(int32_t v) { return {FakeOperand::NUMBER, 0, "", v}; }
 FakeOperand ind(int v) { return {FakeOperand::INDICATOR, v ? 1 : 0, "", 0}; }
+FakeOperand field(int file, int number) { return {FakeOperand::FIELD, file << 8 | number, "", 0}; }
 
 namespace {
 
@@ -99,6 +100,7 @@ int arg_list_type(int offset, int b) {
     case FakeOperand::IMMEDIATE: return 7 | 3 << 4;
     case FakeOperand::STRING: return 5;
     case FakeOperand::NUMBER: return 6 | 1 << 4;
+    case FakeOperand::FIELD: return 1;
     default: return 8 | 6 << 4;
   }
 }
@@ -110,6 +112,7 @@ void arg_list_load(int offset, int b, int type) {
   int own = 3;
   switch (op->kind) {
     case FakeOperand::STRING: set_text(op->text), own = 0; break;
+    case FakeOperand::FIELD: set_text(""), own = 0; break;
     case FakeOperand::NUMBER: number_from_long(op->number, f.number), own = 1; break;
     case FakeOperand::INDICATOR: f.integer = op->integer, own = 6; break;
     default: f.integer = op->integer;
@@ -141,6 +144,22 @@ void call_method(int message, int label) {
 }
 
 int run_stopping() { return fake->stopping; }
+
+int arg_list_field(int offset, int b, int* file, int* number) {
+  FakeOperand* op = operand(offset, b);
+  if (!op || op->kind != FakeOperand::FIELD) return 0;
+  *file = op->integer >> 8;
+  *number = op->integer & 0xFF;
+  return 1;
+}
+int traced_commands() { return fake->command_trace; }
+void trace_commands(int on) { fake->command_trace = on; }
+void clear_stop() {
+  fake->stopping = false;
+  fake->stop_clears++;
+}
+int open_plain_frame() { return ++fake->frames; }
+void close_plain_frame(int) { --fake->frames; }
 
 const char* symbol_name(int n) {
   static std::string name;
@@ -206,7 +225,12 @@ void FakeInterpreter::install() {
   h.compiler_revision = compiler_revision;
   h.save_async_state = save_async_state;
   h.restore_async_state = restore_async_state;
-  h.trace_send = nullptr;
+  h.arg_list_field = arg_list_field;
+  h.command_trace = traced_commands;
+  h.set_command_trace = trace_commands;
+  h.clear_stop = clear_stop;
+  h.open_plain_frame = open_plain_frame;
+  h.close_plain_frame = close_plain_frame;
 }
 
 int FakeInterpreter::list(std::vector<FakeOperand> operands) {

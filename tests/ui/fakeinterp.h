@@ -22,8 +22,8 @@ namespace qx::test {
 
 // One operand of an argument list.
 struct FakeOperand {
-  enum Kind { VARIABLE, IMMEDIATE, STRING, NUMBER, INDICATOR } kind = VARIABLE;
-  int32_t integer = 0;  // VARIABLE, IMMEDIATE, INDICATOR (0 or 1)
+  enum Kind { VARIABLE, IMMEDIATE, STRING, NUMBER, INDICATOR, FIELD } kind = VARIABLE;
+  int32_t integer = 0;  // VARIABLE, IMMEDIATE, INDICATOR (0 or 1); FIELD file << 8 | field
   std::string text;     // STRING
   int32_t number = 0;   // NUMBER, kept as the integer it holds
 };
@@ -32,6 +32,8 @@ FakeOperand imm(int32_t v);
 FakeOperand str(const std::string& s);
 FakeOperand num(int32_t v);
 FakeOperand ind(int v);
+// A database field as text (storage class 1); it loads as the empty text.
+FakeOperand field(int file, int number);
 
 // An argument pushed for a method call: its value type and value.
 struct Pushed {
@@ -69,6 +71,9 @@ struct FakeInterpreter {
   int revision = 30;                      // the compiler revision
   int async_saves = 0;                    // states saved around asynchronous sends
   bool async_fails = false;               // saving that state finds no memory
+  int command_trace = 0;                  // the command trace switch
+  int frames = 0;                         // plain call frames open (the trace's)
+  int stop_clears = 0;                    // times the stop flag was cleared
 
   // Fills ui_hooks with this interpreter.
   void install();

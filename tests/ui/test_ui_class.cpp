@@ -190,10 +190,14 @@ TEST(HandlerNames, TheTableInOrderAndUnknownNames) {
   struct { const char* name; CLASS_HANDLER h; } cases[] = {
       {"MENU_HANDLER", MENU_HANDLER}, {"DESK_HANDLER", DESK_HANDLER},
       {"HELP_HANDLER", HELP_HANDLER}, {"BROADCAST_HANDLER", BROADCAST_HANDLER},
-      {"DATA_SET_HANDLER", DATA_SET_HANDLER}, {"menu_handler", NULL_HANDLER},
+      {"DATA_SET_HANDLER", NULL_HANDLER}, {"menu_handler", NULL_HANDLER},
       {"", NULL_HANDLER}, {nullptr, NULL_HANDLER},
   };
   for (auto c : cases) EXPECT_EQ(find_class_handler(c.name), c.h) << (c.name ? c.name : "null");
+  // The data sets' entry binds what the program above the object system puts there.
+  data_set_handler = HELP_HANDLER;
+  EXPECT_EQ(find_class_handler("DATA_SET_HANDLER"), HELP_HANDLER);
+  data_set_handler = NULL_HANDLER;
   EXPECT_EQ(mv_long(HELP_HANDLER(nullptr, 47, mv_int(1), mv_int(2))), 0);
 }
 

@@ -12,8 +12,10 @@
 #include "lib/errstat.h"
 #include "lib/filepool.h"
 #include "lib/heap.h"
+#include "lib/fieldedt.h"
 #include "lib/keytab.h"
 #include "lib/termlist.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "tools/vrx/vrxasm.h"
 #include "ui/handlers.h"
@@ -216,6 +218,51 @@ TEST_F(UiToolTest, TextPageTexts) {
 TEST_F(UiToolTest, UnsupportedClassesEndTheTool) {
   put_program("ATOM", std::string(kHead) + "obj.create [\".ARRAY\", 19, 0, 3, 0]\n");
   EXPECT_EXIT(load_ui_program("ATOM"), ::testing::ExitedWithCode(999 & 255), "");
+}
+
+// Keys for the field editor, one a read.
+std::vector<int> script;
+int scripted_key() {
+  if (script.empty()) return KN_ESC;
+  int k = script.front();
+  script.erase(script.begin());
+  return k;
+}
+
+// A required window refuses an empty entry (13) and is edited again; a numeric window's text
+// is cut before a second separator and at a blank; Esc leaves the slot as it was.
+TEST_F(UiToolTest, EditWindow) {
+  plat::FakeConsole console;
+  console.install();
+  put_program("EDIT", std::string(kHead) +
+                          "page form\n|Name: ______ Sum: ________\n"
+                          "window NAME text required\nwindow SUM num 2\nendpage\n");
+  ASSERT_EQ(load_ui_program("EDIT"), 1);
+  int (*kept)() = edit_key_reader;
+  edit_key_reader = scripted_key;
+  auto keys = [](const std::string& typed) {
+    script.clear();
+    for (char c : typed) script.push_back(c == '\r' ? KN_ENTER : uint8_t(c));
+  };
+  auto slot = [](int w) {
+    const uint8_t* r = ui_window_record(w);
+    return std::string(reinterpret_cast<const char*>(ui_program.image + get_le16(r + WN_SLOT)), r[WN_LENGTH]);
+  };
+  ui_select_window(1);
+  keys("\rab\r");
+  EXPECT_EQ(ui_edit_window(), KN_ENTER);
+  EXPECT_FALSE(error_pending());
+  EXPECT_EQ(slot(1), "ab    ");
+  EXPECT_EQ(ui_window_record(1)[WN_STATE] & 0xC0, 0xC0);
+  ui_select_window(2);
+  keys("12.5.3\r");
+  ui_edit_window();
+  EXPECT_EQ(slot(2), "12.5    ");
+  keys("99");  // then Esc
+  EXPECT_EQ(ui_edit_window(), KN_ESC);
+  EXPECT_EQ(slot(2), "12.5    ");
+  edit_key_reader = kept;
+  console.uninstall();
 }
 
 TEST_F(UiToolTest, HistoryRing) {

@@ -253,6 +253,8 @@ const char kHelp[] =
     "obj.end\n"
     "obj.create [\".TEXT\", %31, 0, 2, 0]\n"
     "obj.end\n"
+    "obj.send 7, [6, 8, 1]\n"  // the text window (id 7) below the titles, 10 rows of 56
+    "obj.send 7, [11, 10, 56]\n"
     "obj.create [\".GROUPS\", 6, *HELPGROUPS, 3, 0]\n"
     "obj.end\n"
     "obj.create [\".INDEX\", 2, 0, 5, 0]\n"
@@ -280,7 +282,7 @@ class Help : public UiTool {
   void SetUp() override { copy_help_files(); }
 };
 
-// F1 on the screen shows its topic; n the general topic; b goes back to the screen's topic;
+// F1 on the screen shows its topic, title and text; n the general topic; b goes back to the screen's topic;
 // Esc leaves help with no help file left open.
 TEST_F(Help, ContextTopicAndBack) {
   ASSERT_TRUE(start(std::string(kHead) + kHelp + screen(14)));
@@ -289,9 +291,11 @@ TEST_F(Help, ContextTopicAndBack) {
   pty.send("\x1bOP");
   ASSERT_TRUE(shows("The tool test screen"));
   ASSERT_TRUE(shows("The test screen"));
+  ASSERT_TRUE(shows("This screen belongs to the test tool of the UI support."));
   EXPECT_GT(open_help_files(), 0);
   pty.send("n");
   ASSERT_TRUE(shows("Help keys"));
+  ASSERT_TRUE(shows("F1 shows help on the screen or field you are in."));
   pty.send("b");
   ASSERT_TRUE(shows("The test screen"));
   pty.send("\x1b");

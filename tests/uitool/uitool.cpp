@@ -9,6 +9,7 @@
 #include "lib/dmdsetup.h"
 #include "lib/errstat.h"
 #include "lib/fieldedt.h"
+#include "lib/isam/dbmsdev.h"
 #include "ui/evloop.h"
 #include "ui/handlers.h"
 #include "ui/object.h"
@@ -62,6 +63,7 @@ const UI_HANDLER_NAME_T tool_names[] = {
 int run(int argc, char** argv) {
   join_arguments(argc, argv);
   runtime_startup();
+  register_dbms_device();  // help texts are read from their database field, as in every tool
   set_tool_handler_names(tool_names);
   if (!load_ui_program(argc > 1 ? argv[1] : "")) {
     show_pending_error();

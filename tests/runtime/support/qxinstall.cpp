@@ -30,6 +30,11 @@ std::string demo_file(const std::string& name) {
 
 const uint16_t mailbox_mark = uint16_t(RUN_MARK & 0xFFFF);
 
+// The private directory also holds the pictures of the graphics screen (graphics-*.png).
+bool is_mailbox_file(const char* name) {
+  return name[0] != '.' && std::string(name).rfind("graphics-", 0) != 0;
+}
+
 }  // namespace
 
 QxrunInstallation::QxrunInstallation() {
@@ -86,7 +91,7 @@ std::vector<int> QxrunInstallation::mailbox() const {
   if (!d) return words;
   std::string name;
   while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') name = e->d_name;
+    if (is_mailbox_file(e->d_name)) name = e->d_name;
   closedir(d);
   if (name.empty()) return words;
   FILE* f = std::fopen((folder + "/" + name).c_str(), "rb");
@@ -110,7 +115,7 @@ void QxrunInstallation::set_mailbox(int word1, int word2, int exit_value) const 
   DIR* d = opendir(folder.c_str());
   std::string name;
   while (dirent* e = d ? readdir(d) : nullptr)
-    if (e->d_name[0] != '.') name = e->d_name;
+    if (is_mailbox_file(e->d_name)) name = e->d_name;
   if (d) closedir(d);
   int w[5] = {mailbox_mark, word1, word2, exit_value, uint16_t(~mailbox_mark)};
   unsigned char b[10];

@@ -17,6 +17,8 @@ class QxrunInstallation {
 
   const std::string& dir() const { return dir_.path(); }
   const TempDir& files() const { return dir_; }
+  // The private per-user directory of the runs (XDG_RUNTIME_DIR); the mailbox is in its "qx".
+  const std::string& runtime_dir() const { return runtime_.path(); }
 
   // Copies a file of the demo installation (its database files, its filelist.cfg) here.
   void copy_demo_file(const std::string& name) const;
