@@ -11,6 +11,7 @@
 
 #include "lib/bytes.h"
 #include "lib/errstat.h"
+#include "lib/dmdsteps.h"
 #include "lib/isam/dbhdr.h"
 #include "platform/process.h"
 #include "qxfutil/mhooks.h"
@@ -209,6 +210,28 @@ TEST_F(MaintReindex, RepairFromTheCopy) {
   EXPECT_EQ(repair_file_header(ref, true, true), 0);
   EXPECT_TRUE(last_argv.empty());
   EXPECT_EQ(get_le32(reinterpret_cast<const uint8_t*>(file("ITEMS.DAT").data())), 0u);
+}
+
+TEST_F(MaintReindex, ACopyInAnEarlierSearchDirectoryIsNotUsed) {
+  make(3);
+  // The file lives in the second directory of the search path; a copy planted in the first
+  // must neither ask for the check nor repair this header.
+  std::string dat = file("ITEMS.DAT");
+  fake.ops().unlink("ITEMS.DAT");
+  fake.put("SECOND/ITEMS.DAT", dat);
+  fake.put("FIRST/ITEMS.HDR", header);
+  setenv("QXPATH", "FIRST;SECOND", 1);
+  startup_search_path();
+  std::string off = dat;
+  off[H_CHECKSUMS] = 0;
+  fake.put("SECOND/ITEMS.DAT", off);
+  EXPECT_EQ(check_file_header(ref), 1);
+  EXPECT_EQ(repair_file_header(ref, true, false), 3);
+  fake.put("SECOND/ITEMS.HDR", header);
+  EXPECT_EQ(check_file_header(ref), 4);
+  unsetenv("QXPATH");
+  startup_search_path();
+  clear_error();
 }
 
 }  // namespace
