@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/isam/field.h"
 #include "lib/isam/filetab.h"
@@ -175,6 +176,29 @@ TEST_F(MaintCleanup, OpeningAndFinishingDecideAboutTheReport) {
   ASSERT_EQ(open_definition(ref, false), 3);  // the fixture's teardown closes these
   clear_error();
   ASSERT_EQ(open_online_indexes(ref), 0);
+}
+
+TEST_F(MaintCleanup, AReportInAnEarlierSearchDirectoryIsNotThisFilesReport) {
+  make(12, {{5, "SMITH"}, {9, "SMITH"}});
+  close_file_indexes(ref);
+  release_definition(ref);
+  for (const char* ext : {".DAT", ".K1", ".K2", ".K3"}) {
+    std::string bytes = file(std::string("PEOPLE") + ext);
+    fake.ops().unlink((std::string("PEOPLE") + ext).c_str());
+    fake.put(std::string("SECOND/PEOPLE") + ext, bytes);
+  }
+  fake.put("FIRST/PEOPLE.BAD", "DUPLICATE, 5, 9\r\n");
+  setenv("QXPATH", "FIRST;SECOND", 1);
+  startup_search_path();
+  bool bad = false;
+  EXPECT_EQ(open_cleanup(ref, &ch, &bad), CLEAN_NO_REPORT);
+  fake.put("SECOND/PEOPLE.BAD", "DUPLICATE, 5, 9\r\n");
+  EXPECT_EQ(open_cleanup(ref, &ch, &bad), CLEAN_READY);
+  EXPECT_EQ(finish_cleanup(ref, &ch, false, bad), 16459);
+  EXPECT_FALSE(fake.exists("SECOND/PEOPLE.BAD"));
+  EXPECT_TRUE(fake.exists("FIRST/PEOPLE.BAD"));
+  unsetenv("QXPATH");
+  startup_search_path();
 }
 
 }  // namespace
