@@ -37,20 +37,14 @@ uint8_t* current_slot() {
 
 int window_length() { return ui_program.current_window ? ui_program.window_record[WN_LENGTH] : 0; }
 
-// The page origin: 255 in either byte is a page at 0,0.
-void page_origin(const uint8_t* page, int* row, int* col) {
-  *row = page ? page[PG_ROW] : 0;
-  *col = page ? page[PG_COLUMN] : 0;
-  if (*row == 255 || *col == 255) *row = *col = 0;
-}
-
+// A window's text goes into the text window that shows its page, which the object system
+// opened at the page's origin and selected: the window's own place is relative to it, with
+// the origin taken as 0,0 (as the page itself is drawn).
 void show_current_window(int colour) {
   const uint8_t* r = ui_program.window_record;
   if (!ui_program.current_window || r[WN_PAGE] != ui_program.current_page) return;
-  int row, col;
-  page_origin(ui_page_record(r[WN_PAGE]), &row, &col);
   screen_set_attribute(colour ? colour : ui_window_colour());
-  screen_goto(row + r[WN_ROW], col + r[WN_COLUMN]);
+  screen_goto(r[WN_ROW], r[WN_COLUMN]);
   screen_write(current_slot(), r[WN_LENGTH]);
   screen_set_attribute(ATTR_NORMAL);
 }
@@ -200,9 +194,7 @@ int ui_edit_window() {
     editor.upper_case = (r[WN_OPTIONS] & WO_UPPER) ? 1 : 0;
     editor.field_type = numeric ? FT_NUMBER : FT_TEXT;
     editor.start_position = 1;
-    int row, col;
-    page_origin(ui_page_record(r[WN_PAGE]), &row, &col);
-    key = edit_field(row + r[WN_ROW], col + r[WN_COLUMN], ui_value_buffer, length, nullptr);
+    key = edit_field(r[WN_ROW], r[WN_COLUMN], ui_value_buffer, length, nullptr);
     if (abandons(key)) break;
     std::string text(ui_value_buffer, strnlen(ui_value_buffer, size_t(length)));
     if (numeric) cut_numeric(text);

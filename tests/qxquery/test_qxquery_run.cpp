@@ -1,7 +1,7 @@
 // The real qxquery in a terminal over the demo database and its UI program: the tool without
 // its UI program, the file choice from the query menu (display names in entry order), a main
-// file by number with its files in the lists, a number out of range in the error box followed
-// by the file choice, a UI program of another revision; the database files stay as they were.
+// file by number with its files in the lists and its print-field screen in place, a number out
+// of range in the error box followed by the file choice, a UI program of another revision; the database files stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,11 +90,31 @@ TEST_F(QueryRun, AFileNumberListsTheQueryFilesInNumberOrder) {
   database_unchanged();
 }
 
+// The screens that the main file opens before the event loop stand at their pages' origins
+// with their items painted: the print-field screen from row 2, its file list inside it, its
+// buttons on row 18, the status line on the last row.
+TEST_F(QueryRun, AFileNumberShowsThePrintFieldScreenInPlace) {
+  with_ui_program();
+  ASSERT_TRUE(start({"3"}));
+  shows("Print fields");
+  pty.settle();
+  EXPECT_EQ(pty.row_text(2).rfind("+- Print fields", 0), 0u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(3).rfind("| CUSTOMER", 0), 0u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(4).rfind("| ORDERS", 0), 0u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(18).find("Add"), 20u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(18).find("Insert"), 30u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(24).rfind("QXQUERY  Order lines", 0), 0u) << pty.screen_text();
+}
+
 TEST_F(QueryRun, ANumberOutOfRangeShowsTheErrorBoxThenTheFileChoice) {
   with_ui_program();
   ASSERT_TRUE(start({"300"}));
   shows("+- ");
   pty.settle();
+  // The box at its page's origin, its title, the error and its buttons painted in it.
+  EXPECT_EQ(pty.row_text(8).find("+- Error"), 5u) << pty.screen_text();
+  EXPECT_NE(pty.row_text(9).find("75"), std::string::npos) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(12).find("OK"), 7u) << pty.screen_text();
   pty.send("\x1b");
   shows("Customers");
   database_unchanged();
