@@ -132,41 +132,41 @@ size_t format_text(const TEXT_FORMAT_T& format, const std::vector<FORMAT_ARG_T>&
     if (size_t(p.argument) >= args.size()) continue;
     // The format below is built here from checked parts only: flags, bounded numbers and a
     // conversion that fits the argument's kind.
-    char spec[32];
+    char directive[32];
     int k = 0;
-    spec[k++] = '%';
-    if (p.left) spec[k++] = '-';
-    if (p.plus) spec[k++] = '+';
-    if (p.blank) spec[k++] = ' ';
-    if (p.zero) spec[k++] = '0';
-    if (p.alternate) spec[k++] = '#';
-    if (p.width >= 0) k += std::snprintf(spec + k, sizeof spec - size_t(k), "%d", p.width);
-    if (p.precision >= 0) k += std::snprintf(spec + k, sizeof spec - size_t(k), ".%d", p.precision);
+    directive[k++] = '%';
+    if (p.left) directive[k++] = '-';
+    if (p.plus) directive[k++] = '+';
+    if (p.blank) directive[k++] = ' ';
+    if (p.zero) directive[k++] = '0';
+    if (p.alternate) directive[k++] = '#';
+    if (p.width >= 0) k += std::snprintf(directive + k, sizeof directive - size_t(k), "%d", p.width);
+    if (p.precision >= 0) k += std::snprintf(directive + k, sizeof directive - size_t(k), ".%d", p.precision);
     char piece[FORMAT_FIELD_LIMIT * 2 + 64];
     const FORMAT_ARG_T& a = args[size_t(p.argument)];
     if (p.conversion == 's') {
-      spec[k++] = 's';
-      spec[k] = '\0';
+      directive[k++] = 's';
+      directive[k] = '\0';
       // A long text is written whole (bounded by the output), not through the piece buffer.
       if (p.width < 0 && p.precision < 0) {
         const char* t = a.text ? a.text : "";
         append(t, std::strlen(t));
         continue;
       }
-      std::snprintf(piece, sizeof piece, spec, a.text ? a.text : "");
+      std::snprintf(piece, sizeof piece, directive, a.text ? a.text : "");
     } else if (p.conversion == 'c') {
-      spec[k++] = 'c';
-      spec[k] = '\0';
-      std::snprintf(piece, sizeof piece, spec, int(uint8_t(a.number)));
+      directive[k++] = 'c';
+      directive[k] = '\0';
+      std::snprintf(piece, sizeof piece, directive, int(uint8_t(a.number)));
     } else {
-      spec[k++] = 'l';
-      spec[k++] = 'l';
-      spec[k++] = p.conversion;
-      spec[k] = '\0';
+      directive[k++] = 'l';
+      directive[k++] = 'l';
+      directive[k++] = p.conversion;
+      directive[k] = '\0';
       if (p.conversion == 'd' || p.conversion == 'i')
-        std::snprintf(piece, sizeof piece, spec, static_cast<long long>(a.number));
+        std::snprintf(piece, sizeof piece, directive, static_cast<long long>(a.number));
       else
-        std::snprintf(piece, sizeof piece, spec, static_cast<unsigned long long>(uint32_t(a.number)));
+        std::snprintf(piece, sizeof piece, directive, static_cast<unsigned long long>(uint32_t(a.number)));
     }
     append(piece, std::strlen(piece));
   }
