@@ -20,7 +20,7 @@ struct PROCESS_OPS_T {
   // Replaces the running program by `path` with `argv`; every signal gets its default
   // disposition and none stays blocked. Returns only when that fails: -errno.
   // REQUIRES: argv is not empty; the caller has given the console back.
-  int (*exec)(const char* path, const std::vector<std::string>& argv);
+  int (*replace_with)(const char* path, const std::vector<std::string>& argv);
 };
 
 // The table in use (the Linux one unless a test installed another).

@@ -115,7 +115,7 @@ void hand_over() {
   console_restore();
   if (command_text_runs(text)) {
     std::string shell = command_processor();
-    plat::process_ops().exec(shell.c_str(), processor_arguments(shell, text, true));
+    plat::process_ops().replace_with(shell.c_str(), processor_arguments(shell, text, true));
   }
   // The screen was put in its leave state and the console given back before the attempt.
   plat::exit_process(EXIT_OK);

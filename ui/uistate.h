@@ -1,6 +1,6 @@
 // The object system's state around a nested program run: save_ui_state keeps everything the
-// running program's objects need in one record and leaves a fresh object system (the built-in
-// classes, no objects but the CLIPBOARD, no DESKTOP) for the nested program; restore_ui_state
+// running program's objects need in one record and leaves the object system fresh, with the built-in
+// classes, no objects but the CLIPBOARD, no DESKTOP, for the nested program; restore_ui_state
 // puts it all back once the nested program has ended.
 #pragma once
 #include <cstddef>

@@ -76,7 +76,7 @@ TEST(PlatProcess, FakeRecords) {
   fake.install();
   fake.status = 7;
   EXPECT_EQ(shell("anything", 1), 7);
-  EXPECT_EQ(process_ops().exec("/bin/sh", {"sh"}), -ENOENT);
+  EXPECT_EQ(process_ops().replace_with("/bin/sh", {"sh"}), -ENOENT);
   ASSERT_EQ(fake.calls.size(), 2u);
   EXPECT_EQ(fake.calls[0].argv, (std::vector<std::string>{"sh", "-c", "anything"}));
   EXPECT_EQ(fake.calls[0].quiet_stderr, 1);

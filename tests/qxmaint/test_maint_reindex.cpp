@@ -49,7 +49,7 @@ class MaintReindex : public MaintEngineTest {
     boxes.clear();
     files = &fake;
     ops.spawn_wait = recording_spawn;
-    ops.exec = plat::linux_process_ops().exec;
+    ops.replace_with = plat::linux_process_ops().replace_with;
     plat::set_process_ops(&ops);
     // A qxsort that the program search finds along PATH.
     bin.write("qxsort", "#!/bin/sh\n");
