@@ -16,33 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchio.h"
 #include "tools/vrx/vrxasm.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-std::string read_file(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return bytes;
-}
+using namespace qx::bench;
 
 // 10,000 lines of lower-case words and single blanks, LF ends, no tabs: four in five lines of
 // 0 to 79 characters, one in five of 81 to 200 (they wrap at 80 columns); "alpha" is about one
@@ -186,8 +165,7 @@ int main() {
   double ed = best_of_5(dir, {"/bin/sh", "-c", "ed -s ed.txt"}, {"PATH=/usr/bin:/bin"},
                         ",s/alpha/omega-beta/g\nw\nq\n", 0, "ed.txt", text);
   std::string ed_out = read_file(dir + "/ed.txt");
-  std::string cleanup = "rm -rf '" + dir + "'";
-  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "bench_editrepl: %s left behind\n", dir.c_str());
+  remove_scratch(dir, "bench_editrepl");
   for (double v : t)
     if (v < 0) return 1;
   if (sed <= 0 || ed <= 0) return 1;

@@ -22,32 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchio.h"
 #include "tools/vrx/vrxasm.h"
 
 namespace {
+
+using namespace qx::bench;
 
 constexpr int KEYS = 100000;
 constexpr int NESTED_OBJECTS = 5;
 constexpr int BINDINGS_PER_OBJECT = 50;
 constexpr int IDLE_SECONDS = 10;
-
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The processor seconds (user and system) a process has used so far.
 double cpu_seconds(pid_t pid) {
@@ -289,8 +274,7 @@ int main(int argc, char** argv) {
 
   SIDE_T qx = measure_qxrun(dir);
   SIDE_T nc = measure_curses(self);
-  std::string cleanup = "rm -rf '" + dir + "'";
-  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "bench_evloop: %s left behind\n", dir.c_str());
+  remove_scratch(dir, "bench_evloop");
   if (qx.seconds <= 0 || nc.seconds <= 0) {
     std::fprintf(stderr, "bench_evloop: a run failed\n");
     return 1;

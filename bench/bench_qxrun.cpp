@@ -13,36 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchio.h"
 #include "tools/vrx/vrxasm.h"
 
 namespace {
 
+using namespace qx::bench;
+
 constexpr long ITERATIONS = 10000000;
 constexpr int QX_INSTRUCTIONS_PER_ITERATION = 2;  // the increment and the GOTO
-
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-std::string read_file(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return bytes;
-}
 
 // The counting program with its limit in the data area (immediates hold 16 bits).
 bool write_loop_program(const std::string& path, long limit) {
@@ -137,8 +116,7 @@ int main() {
 
   double qx_start = best_qxrun(dir, 0);
   double qx_full = best_qxrun(dir, ITERATIONS);
-  std::string cleanup = "rm -rf '" + dir + "'";
-  if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "bench_qxrun: %s left behind\n", dir.c_str());
+  remove_scratch(dir, "bench_qxrun");
   if (qx_start < 0 || qx_full < 0) return 1;
   double qx_loop = qx_full - qx_start;
 
