@@ -136,8 +136,10 @@ void please_wait_hide() {
 
 int please_wait_depth() { return wait_depth; }
 
-void progress_open(int n, const char* sig, BOX_ARGS args) {
-  ask_text(mobj(OBJ_STATUSTITLE), MSG_SET_VALUE, 0, box_text(n, sig, args, 256).c_str());
+void progress_open(int n, const char* sig, BOX_ARGS args) { progress_open_text(box_text(n, sig, args, 256)); }
+
+void progress_open_text(const std::string& title) {
+  ask_text(mobj(OBJ_STATUSTITLE), MSG_SET_VALUE, 0, title.substr(0, 256).c_str());
   OBJECT_T* buttons = mobj(OBJ_STATUSBUTTONS);
   if (ask(buttons, MSG_ACTIVE)) return;
   ask(buttons, MSG_COLOUR, palette_byte(buttons, 2));
@@ -145,9 +147,9 @@ void progress_open(int n, const char* sig, BOX_ARGS args) {
   set_key_read_mode(KEY_READ_POLL);
 }
 
-void progress_text(int n, const char* sig, BOX_ARGS args) {
-  replace_text(mobj(OBJ_STATUSTEXT), box_text(n, sig, args, 256));
-}
+void progress_text(int n, const char* sig, BOX_ARGS args) { progress_set_text(box_text(n, sig, args, 256)); }
+
+void progress_set_text(const std::string& text) { replace_text(mobj(OBJ_STATUSTEXT), text.substr(0, 256)); }
 
 void progress_close() {
   OBJECT_T* buttons = mobj(OBJ_STATUSBUTTONS);
