@@ -132,7 +132,7 @@ void file_chosen(int n) {
     state.file = n;
     set_work_flag(PROP_HAS_BAD, has_bad);
     set_work_flag(PROP_UNRESOLVED, false);
-    ask(work(), MSG_ACTIVATE);
+    activate_object(work());
     ask(work(), MSG_NEXT_GROUP);
   } else if (result == CLEAN_NO_DUPLICATES) {
     error_box(20598, "s", {FORMAT_ARG_T::of(logical_name(chosen))});
@@ -166,12 +166,19 @@ MsgValue CLEANUP(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
       MsgValue r = SCREEN_BASE(CLEANUP, o, m, a1, a2);
-      ask(mobj(OBJ_CLEANUPSELFILE), MSG_ACTIVATE);
+      activate_object(mobj(OBJ_CLEANUPSELFILE));
       return r;
     }
     case 1006:
       ask(o, MSG_DEACTIVATE);
       return answer(0);
+    case MSG_DEACTIVATE:
+      // Leaving the screen in the middle leaves the report as it is, quietly.
+      if (state.file) {
+        set_work_flag(PROP_UNRESOLVED, true);
+        finish_action(true);
+      }
+      return SCREEN_BASE(CLEANUP, o, m, a1, a2);
     case MSG_CANCEL:
       // Without a clean-up running there is nothing to keep: the screen closes.
       if (!state.file) return SCREEN_BASE(CLEANUP, o, m, a1, a2);

@@ -266,6 +266,14 @@ TEST_F(MaintCleanupScreen, ABadOnlyReportStaysAndASkipKeepsTheReport) {
   ask(work, 1200);  // skipped: unresolved
   EXPECT_EQ(cleanup_file(), 0);
   EXPECT_TRUE(fake.exists("PEOPLE.BAD"));
+  // Leaving the screen in the middle keeps the report too, without a box.
+  recorded_history().clear();
+  ask(screen, 1495, 4);
+  ASSERT_EQ(cleanup_file(), 4);
+  ask(screen, 119);
+  EXPECT_EQ(cleanup_file(), 0);
+  EXPECT_TRUE(fake.exists("PEOPLE.BAD"));
+  EXPECT_TRUE(MaintTree::history(OBJ_ERRORMESSAGETEXT).empty());
   EXPECT_EQ(live().size(), 12u);
 }
 
