@@ -21,6 +21,7 @@
 #include "qxfutil/rebuild.h"
 #include "qxfutil/savehdr.h"
 #include "qxfutil/wrthuff.h"
+#include "ui/utilhelp.h"
 #include "tests/isam/isam_fixture.h"
 #include "tests/qxmaint/maint_texts.h"
 
@@ -196,6 +197,34 @@ TEST_F(MaintRestructure, AFailedWriteAfterTheCopyKeepsTheWorkFile) {
   EXPECT_EQ(kept.substr(3072 + 512 * 4 + 20 * 1, 20), records[100]);  // record 101 at its new place
   release_definition(ref);
   clear_error();
+}
+
+// A help request while the copy runs finds file 251 held by the old file: help opens nothing
+// and the scratch file stays as it is.
+int help_answer = -1;
+bool scratch_seen = false;
+void help_during_copy(int kind, long, const char*) {
+  if (kind != PROGRESS_STEP || help_answer != -1) return;
+  help_answer = HelpOpenFiles();
+  scratch_seen = open_file_block(SCRATCH_FILE) != nullptr;
+}
+
+TEST_F(MaintRestructure, AHelpRequestDuringTheCopyLeavesTheScratchFile) {
+  make_old();
+  FIX_HEADER_T ctx;
+  ctx.fields = laid_out({{1, 16, FT_A}});
+  ASSERT_TRUE(make_data_file("helpctx", ctx));  // the first help file is there
+  start_conversion();
+  help_answer = -1;
+  scratch_seen = false;
+  maint_hooks.progress = help_during_copy;
+  EXPECT_EQ(restructure_file(ref, true, nullptr), 0) << error_number();
+  EXPECT_EQ(help_answer, 0);
+  EXPECT_TRUE(scratch_seen);
+  EXPECT_EQ(open_file_block(SCRATCH_FILE), nullptr);  // closed by the restructure at its end
+  EXPECT_EQ(open_file_block(HELP_CTX_FILE), nullptr);  // help opened nothing that stays
+  release_definition(ref);
+  expect_converted();
 }
 
 TEST_F(MaintRestructure, RecompressionInPlaceUsesTheFilesOwnTable) {
