@@ -117,12 +117,7 @@ void set_text_and_show(int n, OBJECT_T* object, const char* sig, BOX_ARGS args) 
 
 void error_line(int error, OBJECT_T* object) {
   clear_error();
-  char text[256] = {};
-  get_error_text(error, text, sizeof text);
-  trim_right(text);
-  char line[320];
-  std::snprintf(line, sizeof line, "Error #%d: %s.", error, text);
-  add_line(object, line);
+  add_line(object, maint_error_line(error));
 }
 
 void please_wait_show(int n, const char* sig, BOX_ARGS args) {
