@@ -93,9 +93,7 @@ MsgValue ACTIONBAR(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       }
     case 157: {
       int cursor = 0, position = 0;
-      // The children end where the desktop comes back.
-      for (OBJECT_T* child = next_child_object(o, &cursor); child && child != desktop_object();
-           child = next_child_object(o, &cursor)) {
+      while (OBJECT_T* child = next_child_object(o, &cursor)) {
         property_add(child, PROP_POSITION);
         property_set(child, PROP_POSITION, position++);
       }
