@@ -13,6 +13,7 @@
 #include "qxutil/qxmaint.h"
 #include "qxutil/qxmopts.h"
 #include "qxutil/proplist.h"
+#include "qxutil/rstatus.h"
 #include "qxutil/shellwin.h"
 #include "qxutil/uisubs.h"
 #include "ui/ui_class.h"
@@ -78,6 +79,7 @@ int question(int text, long number, int) { return question_box(text, "d", {FORMA
 }  // namespace
 
 void connect_maint_hooks() {
+  maint_hooks.progress = restructure_window;
   maint_hooks.cancelled = stop_requested;
   maint_hooks.error_box = work_box;
   maint_hooks.status_line = exit_status_text_line;
