@@ -15,6 +15,12 @@ enum : int { TASK_OPEN = 0, TASK_TEXT = 1, TASK_CLOSE = 2 };
 // Kinds of the exit-status window's hook.
 enum : int { EXIT_OPEN = 0, EXIT_SHOW = 1, EXIT_WRITE = 2 };
 
+// The defaults of the later hooks, so that a table filled with only the first six keeps them.
+void no_task_window(int kind, const std::string& text);
+void no_exit_status(int kind, const char* name);
+int default_answer(int text, long number, int answer);
+int64_t local_seconds_of_day();
+
 struct MAINT_HOOKS_T {
   // The restructure progress window (OBJ_RESTRUCTURESTATUS), told of each call of
   // restructure_progress after its state (restructure_state()) was brought up to date: start
@@ -36,15 +42,15 @@ struct MAINT_HOOKS_T {
   void (*console)(bool give_back);
   // The progress window of a long operation: opened with the title `text`, its line replaced
   // by `text`, closed.
-  void (*task_window)(int kind, const std::string& text);
+  void (*task_window)(int kind, const std::string& text) = no_task_window;
   // The exit-status window: opened (the focus remembered), shown until the user leaves it, or
   // its whole text written into the file `name` (the window's own error when that fails).
-  void (*exit_status)(int kind, const char* name);
+  void (*exit_status)(int kind, const char* name) = no_exit_status;
   // The question box with UI text `text` formatted with `number`; returns the answer.
   // `default_answer` is what a run without screens answers.
-  int (*question)(int text, long number, int default_answer);
+  int (*question)(int text, long number, int default_answer) = default_answer;
   // Seconds of the day now (hours x 3600 + minutes x 60 + seconds), local time.
-  int64_t (*seconds_of_day)();
+  int64_t (*seconds_of_day)() = local_seconds_of_day;
 };
 
 extern MAINT_HOOKS_T maint_hooks;

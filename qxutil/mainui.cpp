@@ -29,13 +29,12 @@ constexpr int MSG_KEEP_TEXT = 130;
 constexpr int MSG_WINDOW_FLAGS = 1474;
 constexpr int MSG_SET_VALUE = 18;
 constexpr int MSG_ACTIVATE = 117;
+constexpr int MSG_WRITE_CHANNEL = 141;
+constexpr int MSG_REPAINT_ALL = 114;
 
 MsgValue send(MAINT_OBJECT o, int m, MsgValue a1 = mv_int(0), MsgValue a2 = mv_int(0)) {
   return ui_send_message(mobj(o), m, a1, a2);
 }
-
-constexpr int MSG_WRITE_CHANNEL = 141;
-constexpr int MSG_REPAINT_ALL = 114;
 
 void exit_status_text_line(const std::string& line) { add_line(mobj(OBJ_EXITSTATUSTEXT), line); }
 

@@ -239,7 +239,9 @@ TEST_F(MaintCleanup, TheNextGroupAsksAboutLargeGroups) {
     EXPECT_EQ(list, row.list) << row.answer;
     std::set<int32_t> alive = live();
     EXPECT_EQ(alive.size(), row.alive) << row.answer;
-    if (row.answer == 1206) EXPECT_TRUE(alive.count(1));
+    if (row.answer == 1206) {
+      EXPECT_TRUE(alive.count(1));
+    }
   }
   // After the deletion the remaining groups: the pair, then nothing left.
   std::vector<int32_t> list;
