@@ -59,6 +59,21 @@ bool selection_usable() {
 
 void refresh_status() { ask(mobj(OBJ_FILELISTSTATUSLINE), 364); }
 
+// Message 1157 through the dialog: each child is asked in turn; the first that refuses (a
+// non-zero answer other than the message's own number, which means nobody answered it) gets
+// the focus, and the answer is true.
+bool dialog_refuses(OBJECT_T* dialog) {
+  int cursor = 0;
+  while (OBJECT_T* child = next_child(dialog, &cursor)) {
+    int32_t got = ask(child, MSG_VALIDATE);
+    if (got != 0 && got != MSG_VALIDATE) {
+      ask(child, 117);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The root part of a name: no directory, no extension.
 std::string root_part(const std::string& name) {
   FILE_NAME_PARTS_T parts;
@@ -397,9 +412,9 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       int32_t result;
       do {
         result = run_modal(edit);
-      } while (result == MSG_OK && ask(edit, MSG_VALIDATE) != 0);
+      } while (result == MSG_OK && dialog_refuses(edit));
       if (result == MSG_OK) {
-        int chosen = std::atoi(item_text(mobj(OBJ_FILELISTEDITFILENUMBER), 0).c_str());
+        int chosen = ask(mobj(OBJ_FILELISTEDITFILENUMBER), MSG_VALUE);
         std::string root = item_text(mobj(OBJ_FILELISTEDITROOTNAME), 0);
         std::string display = item_text(mobj(OBJ_FILELISTEDITDISPLAYNAME), 0);
         std::string logical = item_text(mobj(OBJ_FILELISTEDITVORNNAME), 0);
@@ -464,7 +479,7 @@ MsgValue field_check(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgVal
 }
 
 bool check_number(OBJECT_T* o, int m) {
-  int n = std::atoi(item_text(o, 0).c_str());
+  int n = ask(o, MSG_VALUE);
   int text = 0;
   if (n < 1 || n > DD_LIST_FILES) text = 16455;
   else if (test_status(file_ref(n), ST_LOADED)) text = 16421;
@@ -518,7 +533,11 @@ bool check_logical(OBJECT_T* o, int m) {
 }  // namespace
 
 MsgValue GETFILENUMBER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  if (m == MSG_VALUE) return answer(std::atoi(item_text(o, 0).c_str()));
+  if (m == MSG_VALUE) {
+    // The number in the field's text, read as the menu holds it.
+    MsgValue text = ui_pass_to_parent(GETFILENUMBER, o, m, a1, a2);
+    return answer(text.kind == MV_TEXT && text.text ? std::atoi(text.text) : 0);
+  }
   if (m == MSG_SET_VALUE) {
     MsgValue r = ui_pass_to_parent(GETFILENUMBER, o, m, a1, a2);
     ask(o, MSG_STATE, 0, ask(o->parent, 1220) == 0 ? 1 : 0);
