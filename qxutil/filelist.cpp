@@ -383,6 +383,9 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
         OBJECT_T* info = mobj(OBJ_FILELISTMOVEINFO);
         set_item_text(info, 0, std::to_string(n));
         set_item_text(info, 1, "");
+        // The source is shown, not edited: the focus goes to the target.
+        ask(info, MSG_STATE, 0, 1);
+        ask(info, MSG_MAKE_CURRENT, 1);
         if (run_modal(mobj(OBJ_FILELISTMOVE)) != MSG_OK) return answer(0);
         int target = std::atoi(item_text(info, 1).c_str());
         if (target == n) {
@@ -543,6 +546,8 @@ MsgValue GETFILENUMBER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     ask(o, MSG_STATE, 0, ask(o->parent, 1220) == 0 ? 1 : 0);
     return r;
   }
+  // The number is checked on leaving the field and on validation only when it was changed.
+  if ((m == MSG_LEAVE_FIELD || m == MSG_VALIDATE) && !ask(o, MSG_CHANGED)) return answer(0);
   return field_check(GETFILENUMBER, o, m, a1, a2, check_number);
 }
 

@@ -47,9 +47,14 @@ std::string signature_of(BOX_ARGS args) {
   return s;
 }
 
+// Message 92 takes its text as the first argument.
+void add_text(OBJECT_T* object, const std::string& text) {
+  if (object) ui_send_message(object, MSG_ADD, mv_text(text.c_str()), mv_int(0));
+}
+
 void replace_text(OBJECT_T* object, const std::string& text) {
   ask(object, MSG_CLEAR);
-  ask_text(object, MSG_ADD, 0, text.c_str());
+  add_text(object, text);
 }
 
 int run_box(MAINT_OBJECT text, MAINT_OBJECT prompt, MAINT_OBJECT box, int n, const char* sig,
@@ -106,7 +111,7 @@ void set_text(int n, OBJECT_T* object, const char* sig, BOX_ARGS args) {
 }
 
 void add_line(OBJECT_T* object, const std::string& line) {
-  ask_text(object, MSG_ADD, 0, line.c_str());
+  add_text(object, line);
   ask(object, MSG_LINE_ADDED);
   ask(object, MSG_LINE_SHOWN);
 }
@@ -290,7 +295,7 @@ int runtime_error_box(int flags, int n, const char* sig, BOX_ARGS args) {
   std::snprintf(line, sizeof line, "%s(%d)", text, number);
   replace_text(first, line);
   ask(second, MSG_CLEAR);
-  if (n != -1) ask_text(second, MSG_ADD, 0, box_text(n, sig, args).c_str());
+  if (n != -1) add_text(second, box_text(n, sig, args));
   int current = -1;
   for (int b = 0; b < 4; ++b) {
     bool on = (flags >> b) & 1;

@@ -136,9 +136,9 @@ def boxed(label, origin, width, height, body=None, cls=None, title=""):
 
 
 def textwin(label, origin, rows, wid):
-    pg = "P" + label[4:]
-    page(pg, origin, [w(wid) for _ in range(rows)], [pg + "%d" % i for i in range(rows)])
-    create(label, 4, pg, sends=[(27, 1)])
+    # An edit window has no page: it is placed (6) and sized (11) instead.
+    col, row = origin
+    create(label, 4, None, sends=[(27, 1), (6, row, col, 0), (11, rows, wid)])
 
 
 def buttons(label, origin, items, cls=None):
@@ -256,9 +256,10 @@ single("OBJ_PLEASEWAIT", 3, (30, 12), 1, 20, items=[(0, "Please wait")])
 
 
 def runtime_body():
-    single("RUNTIMEERRORTEXT1", 3, (12, 9), 1, 56, sends=[(27, 1)])
-    single("RUNTIMEERRORTEXT2", 3, (12, 10), 2, 56, sends=[(27, 1)])
-    buttons("RUNTIMEERRORBUTTONS", (12, 13), [(1101, "OK"), (1171, "Ignore"), (1172, "Skip"), (1009, "Cancel")])
+    # The error's text, a second text, and the buttons that bits 0 to 3 of the caller enable.
+    textwin("RUNTIMEERRORTEXT1", (12, 9), 1, 56)
+    textwin("RUNTIMEERRORTEXT2", (12, 10), 2, 56)
+    buttons("RUNTIMEERRORBUTTONS", (12, 13), [(1101, "OK"), (1171, "Retry"), (1172, "Skip"), (1009, "Cancel")])
 
 
 boxed("OBJ_RUNTIMEERROR", (10, 8), 60, 8, runtime_body, title="Error")
@@ -295,8 +296,9 @@ create("OBJ_FILELISTEDIT", C["FILELISTEDIT"], "PFILELISTEDIT", body=edit_body)
 
 
 def move_body():
+    # Item 0 shows the entry, item 1 takes the target: Enter there is OK.
     page("PFILELISTMOVEINFO", (30, 8), [w(6), w(6)], ["FMI0", "FMI1"])
-    create("OBJ_FILELISTMOVEINFO", C["GETFILENUMBERTOMOVE"], "PFILELISTMOVEINFO", items=[(0, ""), (0, "")])
+    create("OBJ_FILELISTMOVEINFO", C["GETFILENUMBERTOMOVE"], "PFILELISTMOVEINFO", items=[(0, ""), (1101, "")])
     buttons("FILELISTMOVEBUTTONS", (12, 11), OKC)
 
 
