@@ -43,6 +43,11 @@ ON_DEMAND = {"OBJ_FILELIST", "OBJ_EXITSTATUS", "OBJ_PROMPT", "OBJ_ERRORMESSAGE",
              "OBJ_STATUS", "OBJ_RUNTIMEERROR", "OBJ_ABOUT", "OBJ_FILELISTEDIT", "OBJ_FILELISTMOVE",
              "OBJ_SAVEDEFPROMPT", "OBJ_GLOBALSYSTEMMENU"}
 
+# The dialogs and boxes answer every message that nobody handles with its own number
+# (delegation mode 3), so that a button's message (OK is 1101, Cancel 1009) ends their modal
+# run with that number.
+DIALOGS = ON_DEMAND - {"OBJ_FILELIST", "OBJ_GLOBALSYSTEMMENU"}
+
 
 def create(label, cls, pg, items=None, itemobjs=None, keys=(), body=None, sends=()):
     """An object; its children are created by body() before its obj.end."""
@@ -57,6 +62,8 @@ def create(label, cls, pg, items=None, itemobjs=None, keys=(), body=None, sends=
             s += f"obj.send {i}, [6, {row}, {col}, 0]\n"
     if label in ON_DEMAND:
         s += f"obj.send {i}, [292, 1]\n"
+    if label in DIALOGS:
+        s += f"obj.send {i}, [169, 3]\n"
     for snd in sends:
         s += f"obj.send {i}, [{', '.join(str(x) for x in snd)}]\n"
     if items is not None:
@@ -99,10 +106,16 @@ OKC = [(1101, "OK"), (1009, "Cancel")]
 YN = [(1101, "Yes"), (1009, "No")]
 
 
-def single(label, cls, origin, n, wid=40, items=None, sends=()):
+# Down and Up move the focus to the next and the previous member of a dialog (messages 209
+# and 210): the field editor ends an edit on them, but not on Tab.
+STEP_KEYS = [(209, 273), (210, 272)]
+
+
+def single(label, cls, origin, n, wid=40, items=None, sends=(), step=False):
     pg = "P" + label[4:]
     page(pg, origin, [w(wid) for _ in range(n)], [pg + "%d" % i for i in range(n)])
-    create(label, cls, pg, items=items if items is not None else [(0, "")] * n, sends=sends)
+    keys = [(m, k, label) for m, k in STEP_KEYS] if step else ()
+    create(label, cls, pg, items=items if items is not None else [(0, "")] * n, sends=sends, keys=keys)
 
 
 def frame(width, height, title=""):
@@ -123,15 +136,15 @@ def boxed(label, origin, width, height, body=None, cls=None, title=""):
 
 
 def textwin(label, origin, rows, wid):
-    pg = "P" + label[4:]
-    page(pg, origin, [w(wid) for _ in range(rows)], [pg + "%d" % i for i in range(rows)])
-    create(label, 4, pg)
+    # An edit window has no page: it is placed (6) and sized (11) instead.
+    col, row = origin
+    create(label, 4, None, sends=[(27, 1), (6, row, col, 0), (11, rows, wid)])
 
 
 def buttons(label, origin, items, cls=None):
     pg = "P" + label.replace("OBJ_", "")
     page(pg, origin, [" ".join(w(10) for _ in items)], [pg + "%d" % i for i in range(len(items))])
-    create(label, cls or C["BUTTONHANDLER"], pg, items=items)
+    create(label, cls or C["BUTTONHANDLER"], pg, items=items, keys=[(m, k, label) for m, k in STEP_KEYS])
 
 
 def message_box(label, text, prompt, items, origin=(10, 7), width=60, rows=4, title=""):
@@ -233,7 +246,7 @@ message_box("OBJ_STATUSMESSAGE", "OBJ_STATUSMESSAGETEXT", "OBJ_STATUSMESSAGEPROM
 
 
 def status_body():
-    single("OBJ_STATUSTITLE", 3, (12, 9), 1, 56)
+    single("OBJ_STATUSTITLE", 3, (12, 9), 1, 56, sends=[(27, 1)])
     textwin("OBJ_STATUSTEXT", (12, 10), 3, 56)
     buttons("OBJ_STATUSBUTTONS", (12, 14), [(1174, "Cancel")])
 
@@ -243,16 +256,17 @@ single("OBJ_PLEASEWAIT", 3, (30, 12), 1, 20, items=[(0, "Please wait")])
 
 
 def runtime_body():
-    single("RUNTIMEERRORTEXT1", 3, (12, 9), 1, 56)
-    single("RUNTIMEERRORTEXT2", 3, (12, 10), 2, 56)
-    buttons("RUNTIMEERRORBUTTONS", (12, 13), [(1101, "OK"), (1171, "Ignore"), (1172, "Skip"), (1009, "Cancel")])
+    # The error's text, a second text, and the buttons that bits 0 to 3 of the caller enable.
+    textwin("RUNTIMEERRORTEXT1", (12, 9), 1, 56)
+    textwin("RUNTIMEERRORTEXT2", (12, 10), 2, 56)
+    buttons("RUNTIMEERRORBUTTONS", (12, 13), [(1101, "OK"), (1171, "Retry"), (1172, "Skip"), (1009, "Cancel")])
 
 
 boxed("OBJ_RUNTIMEERROR", (10, 8), 60, 8, runtime_body, title="Error")
 
 
 def about_body():
-    single("OBJ_ABOUTINFO", 3, (12, 9), 4, 56)
+    single("OBJ_ABOUTINFO", 3, (12, 9), 4, 56, sends=[(27, 1)])
     buttons("ABOUTBUTTONS", (12, 14), OK)
 
 
@@ -270,7 +284,7 @@ def edit_body():
                           ("OBJ_FILELISTEDITDISPLAYNAME", "GETDISPLAYNAME", 10),
                           ("OBJ_FILELISTEDITVORNNAME", "GETVORNNAME", 11),
                           ("OBJ_FILELISTEDITFILENUMBER", "GETFILENUMBER", 8)):
-        single(lab, C[cls], (28, row), 1, 40)
+        single(lab, C[cls], (28, row), 1, 40, step=True)
     single("OBJ_FILELISTEDITTITLE", 3, (12, 6), 1, 40, sends=[(27, 1)])
     buttons("FILELISTEDITBUTTONS", (12, 13), OKC)
 
@@ -282,8 +296,9 @@ create("OBJ_FILELISTEDIT", C["FILELISTEDIT"], "PFILELISTEDIT", body=edit_body)
 
 
 def move_body():
+    # Item 0 shows the entry, item 1 takes the target: Enter there is OK.
     page("PFILELISTMOVEINFO", (30, 8), [w(6), w(6)], ["FMI0", "FMI1"])
-    create("OBJ_FILELISTMOVEINFO", C["GETFILENUMBERTOMOVE"], "PFILELISTMOVEINFO", items=[(0, ""), (0, "")])
+    create("OBJ_FILELISTMOVEINFO", C["GETFILENUMBERTOMOVE"], "PFILELISTMOVEINFO", items=[(0, ""), (1101, "")])
     buttons("FILELISTMOVEBUTTONS", (12, 11), OKC)
 
 
@@ -294,12 +309,13 @@ create("OBJ_FILELISTMOVE", C["CLIENT"], "PFILELISTMOVE", body=move_body)
 
 # The print/save-definitions dialog.
 def savedef_body():
-    single("OBJ_SAVEDEFPROMPTWHAT", 8, (30, 7), 2, 20, items=[(0, "Report"), (0, ".FD file")])
+    single("OBJ_SAVEDEFPROMPTWHAT", 8, (30, 7), 2, 20, items=[(0, "Report"), (0, ".FD file")], step=True)
     single("OBJ_SAVEDEFPROMPTDESTINATION", C["SAVEDEFPROMPTDESTINATION"], (30, 10), 2, 20,
-           items=[(0, "Printer"), (0, "Files")])
+           items=[(0, "Printer"), (0, "Files")], step=True)
     single("OBJ_SAVEDEFPROMPTDIRECTORY", 24, (30, 13), 3, 30,
-           items=[(0, "Definitions directory"), (0, "The file's directory"), (0, "Current directory")])
-    single("OBJ_SAVEDEFPROMPTPAGEINFO", C["SAVEDEFPROMPTPAGEINFO"], (30, 17), 1, 6)
+           items=[(0, "Definitions directory"), (0, "The file's directory"), (0, "Current directory")],
+           step=True)
+    single("OBJ_SAVEDEFPROMPTPAGEINFO", C["SAVEDEFPROMPTPAGEINFO"], (30, 17), 1, 6, step=True)
     buttons("SAVEDEFBUTTONS", (12, 19), OKC)
 
 
