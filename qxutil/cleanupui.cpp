@@ -30,7 +30,7 @@ constexpr int MSG_ACTIVE = 1, MSG_CURRENT = 13, MSG_MAKE_CURRENT = 14, MSG_VALUE
 constexpr int MSG_SET_VALUE = 18, MSG_COUNT = 21, MSG_SELECTED = 23, MSG_STATE = 35;
 constexpr int MSG_IS_SELECTED = 37, MSG_SELECT = 38, MSG_PAINT = 49, MSG_CLOSE = 51;
 constexpr int MSG_APPEND = 57, MSG_CLEAR = 59, MSG_TARGET = 62, MSG_SET_TARGET = 63;
-constexpr int MSG_LINE_ADDED = 80, MSG_ADD = 92, MSG_ACTIVATE = 117, MSG_DEACTIVATE = 119;
+constexpr int MSG_ACTIVATE = 117, MSG_DEACTIVATE = 119;
 constexpr int MSG_CLEAR_STATUS = 342, MSG_STATUS = 364, MSG_OK = 1101, MSG_CANCEL = 1009;
 constexpr int MSG_SKIP = 1200, MSG_DELETE_ALL = 1206, MSG_FILE_CHOSEN = 1495;
 constexpr int MSG_NEXT_GROUP = 1496, MSG_FINISH = 1497;
@@ -110,10 +110,7 @@ void record_to_pane(int k, int32_t r) {
     return;
   }
   ask(target, MSG_CLEAR);
-  for (const std::string& line : lines) {
-    ask_text(target, MSG_ADD, 0, line.c_str());
-    ask(target, MSG_LINE_ADDED);
-  }
+  for (const std::string& line : lines) add_line(target, line);
   ask(target, MSG_PAINT);
 }
 
