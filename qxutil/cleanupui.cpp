@@ -231,7 +231,7 @@ MsgValue CLEANUPSELFILE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       int at = ask(list, MSG_CURRENT);
       int n = at >= 0 && at < ask(list, MSG_COUNT) && ask(list, 36, at) == 0 ? ask(list, MSG_TARGET, at) : 0;
       ask(list, MSG_CLEAR);
-      ask(o, MSG_DEACTIVATE);
+      ask(o, MSG_CLOSE);
       if (n > 0) ask(mobj(OBJ_CLEANUP), MSG_FILE_CHOSEN, n);
       return answer(0);
     }
@@ -240,7 +240,7 @@ MsgValue CLEANUPSELFILE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return CLIENT_BASE(CLEANUPSELFILE, o, m, a1, a2);
     case MSG_CANCEL:
       ask(list, MSG_CLEAR);
-      ask(o, MSG_DEACTIVATE);
+      ask(o, MSG_CLOSE);
       return answer(0);
     default:
       return CLIENT_BASE(CLEANUPSELFILE, o, m, a1, a2);
