@@ -111,7 +111,7 @@ void record_to_pane(int k, int32_t r) {
   }
   ask(target, MSG_CLEAR);
   for (const std::string& line : lines) {
-    ask_text(target, MSG_ADD, 0, line.c_str());
+    ui_send_message(target, MSG_ADD, mv_text(line.c_str()), mv_int(0));  // the text first
     ask(target, MSG_LINE_ADDED);
   }
   ask(target, MSG_PAINT);

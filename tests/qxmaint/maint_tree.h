@@ -40,9 +40,9 @@ inline std::map<int, std::map<int, std::string>>& recorded_values() {
 inline MsgValue RECORDER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   auto text = [](const MsgValue& v) { return std::string(v.kind == MV_TEXT && v.text ? v.text : ""); };
   switch (m) {
-    case 92:
-      recorded_lines()[o->id].push_back(text(a2));
-      recorded_history()[o->id].push_back(text(a2));
+    case 92:  // the text comes in the first argument, as edit windows take it
+      recorded_lines()[o->id].push_back(text(a1));
+      recorded_history()[o->id].push_back(text(a1));
       return mv_int(0);
     case 59: recorded_lines()[o->id].clear(); return mv_int(0);
     case 18: recorded_values()[o->id][int(a1.integer)] = text(a2); return mv_int(0);
