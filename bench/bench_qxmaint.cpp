@@ -212,6 +212,8 @@ int main(int argc, char** argv) {
                      "VACUUM INTO"});
   fs::remove("copy.sqlite");
 
+  const int64_t custom_before = bytes_of("BENCHC.");
+  const int64_t store_before = int64_t(fs::file_size("BENCHC.VLD"));
   start = std::chrono::steady_clock::now();
   if (recompress_file(file_ref(2), nullptr)) fail("recompression");
   ours = seconds_since(start);
@@ -246,6 +248,9 @@ int main(int argc, char** argv) {
 
   std::printf("  (records per second; the clean-up counts its duplicate pairs; bytes on disk afterwards)\n");
   for (const RESULT_T& r : results) print(r);
+  std::printf("  the CUSTOM file before its recompression: %lld B (.VLD %lld B); after: .VLD %lld B\n",
+              static_cast<long long>(custom_before), static_cast<long long>(store_before),
+              static_cast<long long>(fs::exists("BENCHC.VLD") ? int64_t(fs::file_size("BENCHC.VLD")) : 0));
   std::printf("  verifier after the conversion: %s; after the clean-up: %s\n", converted_sound ? "clean" : "FAULTS",
               cleaned_sound ? "clean" : "FAULTS");
   std::fflush(stdout);
