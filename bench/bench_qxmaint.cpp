@@ -116,7 +116,7 @@ bool verify(int n) {
 
 struct SQLITE_T {
   sqlite3* db = nullptr;
-  double exec(const char* sql) {
+  double run_sql(const char* sql) {
     auto start = std::chrono::steady_clock::now();
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
@@ -130,14 +130,14 @@ struct SQLITE_T {
 void sqlite_load(SQLITE_T* s, uint64_t n) {
   for (const char* f : {"bench.sqlite", "copy.sqlite"}) fs::remove(f);
   if (sqlite3_open("bench.sqlite", &s->db) != SQLITE_OK) fail("sqlite open");
-  s->exec("PRAGMA synchronous=OFF;"
+  s->run_sql("PRAGMA synchronous=OFF;"
           "CREATE TABLE t(name TEXT NOT NULL, amount INTEGER, day INTEGER, code TEXT, filler TEXT);"
           "CREATE INDEX t_name ON t(name COLLATE NOCASE);"
           "CREATE INDEX t_amount ON t(amount);"
           "CREATE INDEX t_day ON t(day, code);");
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(s->db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
-  s->exec("BEGIN");
+  s->run_sql("BEGIN");
   for (uint64_t i = 0; i < n; ++i) {
     ROW_T r = bench_row(i, n);
     sqlite3_bind_text(st, 1, r.name, -1, SQLITE_STATIC);
@@ -148,7 +148,7 @@ void sqlite_load(SQLITE_T* s, uint64_t n) {
     if (sqlite3_step(st) != SQLITE_DONE) fail("sqlite insert");
     sqlite3_reset(st);
   }
-  s->exec("COMMIT");
+  s->run_sql("COMMIT");
   sqlite3_finalize(st);
 }
 
@@ -207,15 +207,17 @@ int main(int argc, char** argv) {
   if (convert_file(file_ref(1), "work/")) fail("conversion");
   double ours = seconds_since(start);
   const bool converted_sound = verify(1);
-  double peer = s.exec("VACUUM INTO 'copy.sqlite'");
+  double peer = s.run_sql("VACUUM INTO 'copy.sqlite'");
   results.push_back({"conversion", ours, peer, n, bytes_of("BENCH."), int64_t(fs::file_size("copy.sqlite")),
                      "VACUUM INTO"});
   fs::remove("copy.sqlite");
 
+  const int64_t custom_before = bytes_of("BENCHC.");
+  const int64_t store_before = int64_t(fs::file_size("BENCHC.VLD"));
   start = std::chrono::steady_clock::now();
   if (recompress_file(file_ref(2), nullptr)) fail("recompression");
   ours = seconds_since(start);
-  peer = s.exec("VACUUM");
+  peer = s.run_sql("VACUUM");
   results.push_back({"recompression", ours, peer, n, bytes_of("BENCHC."), int64_t(fs::file_size("bench.sqlite")),
                      "VACUUM"});
 
@@ -232,20 +234,23 @@ int main(int argc, char** argv) {
   finish_cleanup(file_ref(1), &ch, false, has_bad);
   ours = seconds_since(start);
   const bool cleaned_sound = verify(1);
-  peer = s.exec("DELETE FROM t WHERE rowid NOT IN (SELECT MIN(rowid) FROM t GROUP BY name COLLATE NOCASE)");
+  peer = s.run_sql("DELETE FROM t WHERE rowid NOT IN (SELECT MIN(rowid) FROM t GROUP BY name COLLATE NOCASE)");
   results.push_back({"clean-up", ours, peer, PAIRS, bytes_of("BENCH."), int64_t(fs::file_size("bench.sqlite")),
                      "DELETE NOT IN (MIN rowid)"});
 
   start = std::chrono::steady_clock::now();
   if (empty_data_file(file_ref(1))) fail("emptying");
   ours = seconds_since(start);
-  peer = s.exec("DELETE FROM t") + s.exec("VACUUM");
+  peer = s.run_sql("DELETE FROM t") + s.run_sql("VACUUM");
   results.push_back({"emptying", ours, peer, n, bytes_of("BENCH."), int64_t(fs::file_size("bench.sqlite")),
                      "DELETE and VACUUM"});
   sqlite3_close(s.db);
 
   std::printf("  (records per second; the clean-up counts its duplicate pairs; bytes on disk afterwards)\n");
   for (const RESULT_T& r : results) print(r);
+  std::printf("  the CUSTOM file before its recompression: %lld B (.VLD %lld B); after: .VLD %lld B\n",
+              static_cast<long long>(custom_before), static_cast<long long>(store_before),
+              static_cast<long long>(fs::exists("BENCHC.VLD") ? int64_t(fs::file_size("BENCHC.VLD")) : 0));
   std::printf("  verifier after the conversion: %s; after the clean-up: %s\n", converted_sound ? "clean" : "FAULTS",
               cleaned_sound ? "clean" : "FAULTS");
   std::fflush(stdout);

@@ -88,6 +88,25 @@ int resize_value_buffer(size_t size) {
   return 1;
 }
 
+int check_restructure_path(const std::string& typed, std::string* dir) {
+  std::string value = typed.empty() ? std::string(maint_text(8195)) : typed;
+  if (value.size() > 1) {
+    // The extension of the last component goes; the separator is added unless typed.
+    const char last = typed.empty() ? '\\' : typed.back();
+    value = with_extension(value, "");
+    if (last != '\\' && last != '/') value += maint_text(8239)[0] ? maint_text(8239) : "/";
+  }
+  std::string probe = value + maint_text(8241);
+  const plat::FILE_OPS_T& fo = plat::file_ops();
+  int h = fo.open(probe.c_str(), plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
+                                     plat::OPEN_PRIVATE, nullptr);
+  if (h < 0) return 1;
+  fo.close(h);
+  fo.unlink(probe.c_str());
+  *dir = value;
+  return 0;
+}
+
 int copy_file(const char* source, const char* destination, const char* mode_from) {
   DBFILE_T src, dst;
   std::vector<uint8_t> block(COPY_BLOCK_SIZE);

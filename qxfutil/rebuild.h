@@ -64,4 +64,10 @@ constexpr uint32_t RESTRUCTURE_MEMORY = 16384;
 // 16384 bytes, or the value buffer cannot hold the longest field. Returns the pending flag.
 int restructure_file(FILE_REF_T ref, bool in_place, const char* dir);
 
+// The work directory typed into RESTRUCTUREPATH checked as the restructure will use it: empty
+// gives "QXDEFS\\" (text 8195); a longer value loses its extension and gets a directory
+// separator unless it ends in one; a file of text 8241's name must be creatable in it (made
+// exclusively, closed and deleted again). 0 with the directory in *dir, or 1 (refused).
+int check_restructure_path(const std::string& typed, std::string* dir);
+
 }  // namespace qx

@@ -203,5 +203,24 @@ TEST_F(MaintBatch, TheValueBufferResize) {
   EXPECT_EQ(resize_value_buffer(VALUE_BUFFER_MIN), 0);
 }
 
+// The work directory of the restructure dialog: a default, the extension dropped, a separator
+// added unless typed, and a probe that must be made anew (a leftover refuses the directory).
+TEST_F(MaintBatch, TheRestructureDirectoryIsProbed) {
+  set_maint_text_source(maint_source_text);
+  struct { const char* typed; int result; const char* dir; } rows[] = {
+      {"", 0, "QXDEFS\\"}, {"WORK.OLD", 0, "WORK\\"}, {"WORK/", 0, "WORK/"}, {"W", 0, "W"}};
+  for (const auto& row : rows) {
+    std::string dir;
+    EXPECT_EQ(check_restructure_path(row.typed, &dir), row.result) << row.typed;
+    EXPECT_EQ(dir, row.dir) << row.typed;
+    EXPECT_FALSE(fake.exists(dir + maint_text(8241))) << row.typed;  // the probe is gone again
+  }
+  fake.put("LEFT\\QXPROBE.$$$", "kept");
+  std::string dir = "unchanged";
+  EXPECT_EQ(check_restructure_path("LEFT", &dir), 1);
+  EXPECT_EQ(dir, "unchanged");
+  EXPECT_EQ(file("LEFT\\QXPROBE.$$$"), "kept");
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -4,12 +4,10 @@
 // deleted slots chained, the verifier clean, and qxmaint.log holding the run's lines. Also -C
 // with a number that has no entry, and -I (in place, copied from the top).
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -138,26 +136,6 @@ class MaintBatchRun : public ::testing::Test {
   std::string pairs_before, screen;
 };
 
-// A second program holding file `root`'s .DAT open for writing (qxdbtool's lock-all).
-struct Holder {
-  pid_t pid = -1;
-  Holder(const std::string& dir, int n) {
-    pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(3);
-      setenv("QXPATH", dir.c_str(), 1);
-      execl(tool().c_str(), "qxdbtool", "lock-all", std::to_string(n).c_str(), "--hold", "60", (char*)nullptr);
-      _exit(4);
-    }
-  }
-  ~Holder() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 TEST_F(MaintBatchRun, AllFilesOfTheOlderFormatsConverted) {
   write_old_layout("OLDL", 60);
   write_compressed();
@@ -170,9 +148,10 @@ TEST_F(MaintBatchRun, AllFilesOfTheOlderFormatsConverted) {
   ASSERT_NE(before_old.find("K60"), std::string::npos) << before_old;
   std::string held_before = slurp(dir.file("HELD.DAT"));
   {
-    Holder holder(dir.path(), 4);
-    ASSERT_GT(holder.pid, 0);
-    usleep(500 * 1000);  // the holder has the file open
+    // A second program holds file 4 open for writing (qxdbtool's lock-all) while the run goes.
+    PtyProgram holder;
+    ASSERT_TRUE(holder.start({tool(), "lock-all", "4", "--hold", "60"}, {"QXPATH=" + dir.path()}, dir.path()));
+    ASSERT_TRUE(holder.wait_for_text("locked")) << holder.screen_text();
     // TMP without a trailing separator: the work files go into it.
     EXPECT_EQ(maint({"-C", "-A"}, {"TMP=" + dir.path() + "/work"}), 0) << screen;
   }
