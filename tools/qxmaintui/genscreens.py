@@ -309,12 +309,11 @@ create("OBJ_FILELISTMOVE", C["CLIENT"], "PFILELISTMOVE", body=move_body)
 
 # The print/save-definitions dialog.
 def savedef_body():
-    single("OBJ_SAVEDEFPROMPTWHAT", 8, (30, 7), 2, 20, items=[(0, "Report"), (0, ".FD file")], step=True)
+    single("OBJ_SAVEDEFPROMPTWHAT", 8, (30, 7), 2, 20, items=[(0, "Report"), (0, ".FD file")])
     single("OBJ_SAVEDEFPROMPTDESTINATION", C["SAVEDEFPROMPTDESTINATION"], (30, 10), 2, 20,
-           items=[(0, "Printer"), (0, "Files")], step=True)
+           items=[(0, "Printer"), (0, "Files")])
     single("OBJ_SAVEDEFPROMPTDIRECTORY", 24, (30, 13), 3, 30,
-           items=[(0, "Definitions directory"), (0, "The file's directory"), (0, "Current directory")],
-           step=True)
+           items=[(0, "Definitions directory"), (0, "The file's directory"), (0, "Current directory")])
     single("OBJ_SAVEDEFPROMPTPAGEINFO", C["SAVEDEFPROMPTPAGEINFO"], (30, 17), 1, 6, step=True)
     buttons("SAVEDEFBUTTONS", (12, 19), OKC)
 
