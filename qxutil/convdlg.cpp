@@ -127,29 +127,6 @@ MsgValue run_dialog(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValu
   return r;
 }
 
-// The directory typed into the field as the restructure will use it: empty gives text 8195;
-// a longer value loses its extension and gets text 8239 unless it was typed ending in a
-// directory separator; a probe file of text 8241's name must be creatable in it, made
-// exclusively (never through a leftover or a link), closed and removed again. 0 with the
-// directory in *dir, or 1.
-int check_directory(const std::string& typed, std::string* dir) {
-  std::string value = typed.empty() ? std::string(maint_text(8195)) : typed;
-  if (value.size() > 1) {
-    const char last = typed.empty() ? '\\' : typed.back();
-    value = with_extension(value, "");
-    if (last != '\\' && last != '/') value += maint_text(8239)[0] ? maint_text(8239) : "/";
-  }
-  std::string probe = value + maint_text(8241);
-  const plat::FILE_OPS_T& fo = plat::file_ops();
-  int h = fo.open(probe.c_str(), plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
-                                     plat::OPEN_PRIVATE, nullptr);
-  if (h < 0) return 1;
-  fo.close(h);
-  fo.unlink(probe.c_str());
-  *dir = value;
-  return 0;
-}
-
 }  // namespace
 
 std::string work_directory_value(const std::string& typed, const char* separator) {
@@ -201,7 +178,7 @@ MsgValue RESTRUCTUREPATH(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       if (!ask(o, MSG_CHANGED_ITEM, 0)) return answer(0);
       MsgValue v = ui_send_message(o, 17, mv_int(0), mv_int(0));
       std::string typed = v.kind == MV_TEXT && v.text ? v.text : "", dir;
-      if (check_directory(typed, &dir)) {
+      if (check_restructure_path(typed, &dir)) {
         clear_error();
         set_text(16394, mobj(OBJ_ERRORMESSAGETEXT), "s", {FORMAT_ARG_T::of(typed.c_str())});
         return answer(1);
