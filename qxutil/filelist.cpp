@@ -14,6 +14,7 @@
 #include "qxfutil/delfiles.h"
 #include "qxfutil/mtext.h"
 #include "qxsort/iload.h"
+#include "qxutil/flaction.h"
 #include "qxutil/flnames.h"
 #include "qxutil/modal.h"
 #include "qxutil/msgbox.h"
@@ -58,6 +59,21 @@ bool selection_usable() {
 }
 
 void refresh_status() { ask(mobj(OBJ_FILELISTSTATUSLINE), 364); }
+
+// Message 1157 through the dialog: each child is asked in turn; the first that refuses (a
+// non-zero answer other than the message's own number, which means nobody answered it) gets
+// the focus, and the answer is true.
+bool dialog_refuses(OBJECT_T* dialog) {
+  int cursor = 0;
+  while (OBJECT_T* child = next_child(dialog, &cursor)) {
+    int32_t got = ask(child, MSG_VALIDATE);
+    if (got != 0 && got != MSG_VALIDATE) {
+      ask(child, 117);
+      return true;
+    }
+  }
+  return false;
+}
 
 // The root part of a name: no directory, no extension.
 std::string root_part(const std::string& name) {
@@ -368,6 +384,9 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
         OBJECT_T* info = mobj(OBJ_FILELISTMOVEINFO);
         set_item_text(info, 0, std::to_string(n));
         set_item_text(info, 1, "");
+        // The source is shown, not edited: the focus goes to the target.
+        ask(info, MSG_STATE, 0, 1);
+        ask(info, MSG_MAKE_CURRENT, 1);
         if (run_modal(mobj(OBJ_FILELISTMOVE)) != MSG_OK) return answer(0);
         int target = std::atoi(item_text(info, 1).c_str());
         if (target == n) {
@@ -397,9 +416,9 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       int32_t result;
       do {
         result = run_modal(edit);
-      } while (result == MSG_OK && ask(edit, MSG_VALIDATE) != 0);
+      } while (result == MSG_OK && dialog_refuses(edit));
       if (result == MSG_OK) {
-        int chosen = std::atoi(item_text(mobj(OBJ_FILELISTEDITFILENUMBER), 0).c_str());
+        int chosen = ask(mobj(OBJ_FILELISTEDITFILENUMBER), MSG_VALUE);
         std::string root = item_text(mobj(OBJ_FILELISTEDITROOTNAME), 0);
         std::string display = item_text(mobj(OBJ_FILELISTEDITDISPLAYNAME), 0);
         std::string logical = item_text(mobj(OBJ_FILELISTEDITVORNNAME), 0);
@@ -414,12 +433,12 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       ask(edit, 119);
       return answer(0);
     }
-    case 1050: case 1470: case 1504: case 1507:
-      // Emptying, recompression, the header check and conversion come with the file
-      // operations; until then each says that it cannot run.
-      set_error(53);
-      runtime_error_box(1);
+    case 1050: empty_files(o); return answer(0);
+    case 1470: run_modal(mobj(OBJ_FLRECOMPRESS)); return answer(0);
+    case 1504:
+      if (question_box(12326) == MSG_OK) check_headers_action(o);
       return answer(0);
+    case 1507: run_modal(mobj(OBJ_FLCONVERT)); return answer(0);
     default:
       return ui_pass_to_parent(FILELISTSELECT, o, m, a1, a2);
   }
@@ -464,7 +483,7 @@ MsgValue field_check(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgVal
 }
 
 bool check_number(OBJECT_T* o, int m) {
-  int n = std::atoi(item_text(o, 0).c_str());
+  int n = ask(o, MSG_VALUE);
   int text = 0;
   if (n < 1 || n > DD_LIST_FILES) text = 16455;
   else if (test_status(file_ref(n), ST_LOADED)) text = 16421;
@@ -518,12 +537,18 @@ bool check_logical(OBJECT_T* o, int m) {
 }  // namespace
 
 MsgValue GETFILENUMBER(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  if (m == MSG_VALUE) return answer(std::atoi(item_text(o, 0).c_str()));
+  if (m == MSG_VALUE) {
+    // The number in the field's text, read as the menu holds it.
+    MsgValue text = ui_pass_to_parent(GETFILENUMBER, o, m, a1, a2);
+    return answer(text.kind == MV_TEXT && text.text ? std::atoi(text.text) : 0);
+  }
   if (m == MSG_SET_VALUE) {
     MsgValue r = ui_pass_to_parent(GETFILENUMBER, o, m, a1, a2);
     ask(o, MSG_STATE, 0, ask(o->parent, 1220) == 0 ? 1 : 0);
     return r;
   }
+  // The number is checked on leaving the field and on validation only when it was changed.
+  if ((m == MSG_LEAVE_FIELD || m == MSG_VALIDATE) && !ask(o, MSG_CHANGED)) return answer(0);
   return field_check(GETFILENUMBER, o, m, a1, a2, check_number);
 }
 
@@ -615,15 +640,6 @@ MsgValue GETFILENUMBERTOMOVE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     }
     default: return ui_pass_to_parent(GETFILENUMBERTOMOVE, o, m, a1, a2);
   }
-}
-
-MsgValue PENDING_SCREEN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  if (m == 117 || m == 1101) {
-    set_error(53);
-    runtime_error_box(1);
-    return answer(m == 1101 ? 0 : 1);
-  }
-  return CLIENT_BASE(PENDING_SCREEN, o, m, a1, a2);
 }
 
 }  // namespace qx

@@ -93,7 +93,7 @@ MsgValue ACTIONBAR(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       }
     case 157: {
       int cursor = 0, position = 0;
-      while (OBJECT_T* child = next_child_object(o, &cursor)) {
+      while (OBJECT_T* child = next_child(o, &cursor)) {
         property_add(child, PROP_POSITION);
         property_set(child, PROP_POSITION, position++);
       }

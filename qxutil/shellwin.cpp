@@ -56,7 +56,7 @@ void apply_item_states(OBJECT_T* pulldown, const uint8_t* states) {
 void broadcast_to_children(OBJECT_T* o, int m, int32_t a1, int32_t a2, int flags) {
   if (!o) return;
   int cursor = 0;
-  while (OBJECT_T* child = next_child_object(o, &cursor)) {
+  while (OBJECT_T* child = next_child(o, &cursor)) {
     int32_t got = ask(child, m, a1, a2);
     if ((flags & 1) && got == 0) broadcast_to_children(child, m, a1, a2, flags);
   }

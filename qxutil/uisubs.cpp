@@ -5,6 +5,7 @@
 
 #include "lib/errstat.h"
 #include "lib/memalloc.h"
+#include "ui/children.h"
 #include "ui/keybind.h"
 
 namespace qx {
@@ -95,6 +96,11 @@ void set_object_label(OBJECT_T* object, const char* text) {
     internal_check_text(check, sizeof check, "uisubs", 85, "obj->label");
     uisubs_stop(check);
   }
+}
+
+OBJECT_T* next_child(OBJECT_T* object, int* cursor) {
+  OBJECT_T* child = next_child_object(object, cursor);
+  return child && child != object && !is_desktop(child) && child != null_object() ? child : nullptr;
 }
 
 void find_maint_objects() {

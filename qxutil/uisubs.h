@@ -36,6 +36,10 @@ OBJECT_T* find_ui_object(const char* name);
 // "uisubs : 85 ( obj->label != 0L )".
 void set_object_label(OBJECT_T* object, const char* text);
 
+// The next live child of the object at or after slot *cursor, null when none is left (the
+// object system answers the DESKTOP there, which is never a child).
+OBJECT_T* next_child(OBJECT_T* object, int* cursor);
+
 // Looks every one of the 61 objects up.
 void find_maint_objects();
 

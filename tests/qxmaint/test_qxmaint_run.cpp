@@ -92,7 +92,7 @@ TEST_F(MaintRun, LeavingEndsWithZero) {
                       {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
                        "QXPATH=" + dir.path(), "TERM=xterm"},
                       dir.path()));
-  EXPECT_TRUE(p.wait_for_text("MAINAREA")) << p.screen_text();
+  EXPECT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
   p.settle(300, 5000);
   p.send("\x1b[1;3S");
   EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();

@@ -1,0 +1,246 @@
+// The real qxmaint driven by keys in a pseudo-terminal over a copy of the demo installation:
+// the file list shows filelist.cfg, entries are added, edited, moved and removed (with and
+// without their files), definitions are checked and saved as a listing and an .FD file.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/qxsort/support/sortrun.h"
+#include "tests/support/ptyharness.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace qx::test {
+namespace {
+
+const char F10[] = "\x1b[21~", RIGHT[] = "\x1b[C", DOWN[] = "\x1b[B", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t",
+           BACKTAB[] = "\x1b[Z", DEL[] = "\x1b[3~", ALT_F4[] = "\x1b[1;3S";
+constexpr int RECORD = 128;
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Record n of a filelist.cfg as the tool writes it: the three names at bytes 0, 41 and 74.
+std::string entry(const char* root, const char* display, const char* logical) {
+  std::string r(RECORD, '\0');
+  r.replace(0, std::strlen(root), root);
+  r.replace(41, std::strlen(display), display);
+  r.replace(74, std::strlen(logical), logical);
+  return r;
+}
+
+class MaintKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& f : std::filesystem::directory_iterator(demo_dir())) {
+      std::string name = f.path().filename().string();
+      bool wanted = name == "termlist.cfg" || name == "filelist.cfg" || name == "VORNERRS.DAT" ||
+                    name.rfind("QXERR", 0) == 0 || name.rfind("CUSTOMER.", 0) == 0 ||
+                    name.rfind("ORDERS.", 0) == 0 || name.rfind("ORDLINE.", 0) == 0;
+      if (wanted && f.is_regular_file()) dir.write(name, slurp(f.path().string()));
+    }
+  }
+  std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+  std::string filelist() const { return slurp(path("filelist.cfg")); }
+  std::string record(int n) const { return filelist().substr(size_t(n) * RECORD, RECORD); }
+
+  // The main window up, with `qxpath` as the data search path (the installation by default).
+  void start(const std::string& qxpath = "") {
+    ASSERT_TRUE(p.start({program_path("qxmaint")},
+                        {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
+                         "QXPATH=" + (qxpath.empty() ? dir.path() : qxpath), "TERM=xterm"},
+                        dir.path()));
+    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
+    p.settle(300, 5000);
+  }
+  void keys(std::initializer_list<const char*> list) {
+    for (const char* k : list) {
+      p.send(k);
+      p.settle(150, 5000);
+    }
+  }
+  void type(const std::string& text) {
+    for (char c : text) keys({std::string(1, c).c_str()});
+  }
+  // The file list from the main window's File menu.
+  void open_list() {
+    keys({ENTER, ENTER});
+    ASSERT_TRUE(p.wait_for_text("Customers")) << p.screen_text();
+  }
+  // Item k (from 0) of the file list's Entries menu, or of its Options menu.
+  void entries(int k) { menu(1, k); }
+  void options(int k) { menu(0, k); }
+  void menu(int bar_item, int k) {
+    keys({F10});
+    if (bar_item) keys({RIGHT});
+    keys({ENTER});
+    for (int i = 0; i < k; ++i) keys({DOWN});
+    keys({ENTER});
+  }
+  // Alt+F4 closes the file list, then ends the program.
+  void leave() {
+    keys({ALT_F4, ALT_F4});
+    EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
+  }
+  bool on_screen(const std::string& text) const { return p.screen_text().find(text) != std::string::npos; }
+
+  TempDir dir, runtime;
+  PtyProgram p;
+};
+
+TEST_F(MaintKeys, TheFileListShowsEachEntryAndLeavingRestoresTheTerminal) {
+  start();
+  open_list();
+  for (const char* line : {"  1  Customers", "  2  Orders", "  3  Order lines"})
+    EXPECT_TRUE(on_screen(line)) << line << "\n" << p.screen_text();
+  EXPECT_FALSE(on_screen("Internal Error")) << p.screen_text();
+  leave();
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
+}
+
+// Entry 20 of a 10-record filelist.cfg: records 10 to 19 are written as zeros first.
+TEST_F(MaintKeys, ANewEntryPastTheEndPadsTheListWithZeroRecords) {
+  std::string list = filelist();
+  list.resize(10 * RECORD, '\0');
+  dir.write("filelist.cfg", list);
+  start();
+  open_list();
+  entries(0);
+  ASSERT_TRUE(p.wait_for_text("File list entry")) << p.screen_text();
+  type("NEWF");
+  keys({DOWN});
+  type("New file");
+  keys({DOWN});
+  type("newf__");
+  keys({DOWN});
+  type("20");
+  keys({DOWN, ENTER});
+  ASSERT_TRUE(p.wait_for_text(" 20  New file")) << p.screen_text();
+  std::string now = filelist();
+  ASSERT_EQ(now.size(), size_t(21 * RECORD));
+  EXPECT_EQ(now.substr(0, 10 * RECORD), list);
+  EXPECT_EQ(now.substr(10 * RECORD, 10 * RECORD), std::string(10 * RECORD, '\0'));
+  EXPECT_EQ(record(20), entry("NEWF", "New file", "newf"));
+  leave();
+}
+
+TEST_F(MaintKeys, EntriesAreEditedMovedAndRemovedKeepingTheirFiles) {
+  start();
+  open_list();
+  keys({DOWN});  // the Orders line
+  entries(1);
+  ASSERT_TRUE(p.wait_for_text("File list entry")) << p.screen_text();
+  keys({DOWN});
+  type("Sales");
+  keys({DEL, DEL, DEL, DOWN, DOWN, DOWN, ENTER});
+  ASSERT_TRUE(p.wait_for_text("  2  Sales")) << p.screen_text();
+  EXPECT_EQ(record(2), entry("ORDERS", "Sales", "ORDERS"));
+
+  // Onto itself: the target has an entry (answered Yes), then the error box.
+  entries(2);
+  ASSERT_TRUE(p.wait_for_text("Move an entry")) << p.screen_text();
+  keys({DOWN});
+  type("2");
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("has an entry")) << p.screen_text();
+  keys({ENTER});
+  EXPECT_TRUE(p.wait_for_text("Source and target are the same")) << p.screen_text();
+  keys({ENTER});
+
+  entries(2);
+  ASSERT_TRUE(p.wait_for_text("Move an entry")) << p.screen_text();
+  keys({DOWN});
+  type("9");
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("  9  Sales")) << p.screen_text();
+  EXPECT_EQ(record(9), entry("ORDERS", "Sales", "ORDERS"));
+  EXPECT_EQ(record(2), std::string(RECORD, '\0'));
+
+  // Remove with no line selected: only the current one (9, the last line) goes; its files stay.
+  keys({UP, UP, UP, UP, DOWN, DOWN, DOWN});
+  entries(4);
+  ASSERT_TRUE(p.wait_for_text("keep their files")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  keys({ENTER});
+  p.settle(300, 5000);
+  EXPECT_FALSE(on_screen("Sales")) << p.screen_text();
+  EXPECT_TRUE(on_screen("Customers")) << p.screen_text();
+  EXPECT_EQ(filelist().substr(9 * RECORD, RECORD), std::string(RECORD, '\0'));
+  for (const char* f : {"ORDERS.DAT", "ORDERS.K1", "ORDERS.TAG", "ORDERS.FD"}) EXPECT_TRUE(exists(path(f))) << f;
+  leave();
+}
+
+// Removing an entry with its files deletes the data file, its indexes, .TAG, .FD and the .HDR
+// beside it; a .HDR of the same name in an earlier directory of the search path stays.
+TEST_F(MaintKeys, RemovingWithTheFilesDeletesEachBesideTheDataFile) {
+  TempDir earlier;
+  earlier.write("ORDLINE.HDR", "another installation's copy");
+  start(earlier.path() + ";" + dir.path());
+  open_list();
+  keys({DOWN, DOWN});  // the Order lines line
+  entries(3);
+  ASSERT_TRUE(p.wait_for_text("delete their files")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  EXPECT_TRUE(on_screen("ORDLINE.K1")) << p.screen_text();
+  keys({ENTER});
+  p.settle(300, 5000);
+  EXPECT_FALSE(on_screen("Order lines")) << p.screen_text();
+  for (const char* f : {"ORDLINE.DAT", "ORDLINE.K1", "ORDLINE.TAG", "ORDLINE.FD", "ORDLINE.HDR"})
+    EXPECT_FALSE(exists(path(f))) << f;
+  EXPECT_TRUE(exists(earlier.path() + "/ORDLINE.HDR"));
+  EXPECT_EQ(record(3), std::string(RECORD, '\0'));
+  leave();
+}
+
+// A .TAG with fewer names than fields fails the check: that line alone is selected.
+TEST_F(MaintKeys, CheckingDefinitionsSelectsTheFilesThatFail) {
+  std::vector<std::string> tag = lines_of(slurp(path("ORDERS.TAG")));
+  dir.write("ORDERS.TAG", tag.at(0) + "\r\n");
+  start();
+  open_list();
+  options(2);
+  ASSERT_TRUE(p.wait_for_text("Selected: 1")) << p.screen_text();
+  leave();
+}
+
+// The customer file's definition saved into the current directory: a listing that qxdbtool
+// creates the file from again with the same header values, and the .FD file.
+TEST_F(MaintKeys, SavingADefinitionWritesAListingThatCreatesTheFileAgain) {
+  start();
+  open_list();
+  entries(5);
+  ASSERT_TRUE(p.wait_for_text("Print or save definitions")) << p.screen_text();
+  keys({TAB, TAB, DOWN, DOWN, " ", BACKTAB, BACKTAB, DOWN, " ", TAB, TAB, TAB, ENTER});
+  p.settle(500, 10000);
+  leave();
+  std::string listing = slurp(path("CUSTOMER.DEF"));
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(slurp(path("CUSTOMER.FD")), slurp(demo_dir() + "/CUSTOMER.FD"));
+
+  TempDir again;
+  for (const char* f : {"termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT", "QXERR002.DAT"})
+    again.write(f, slurp(path(f)));
+  again.write("CUSTOMER.DEF", listing);
+  ASSERT_EQ(run_tool(again.path(), "create 1 CUSTOMER.DEF"), 0);
+  auto header = [](const std::string& where) {
+    std::string out = run_program({tool(), "header", "1"}, where, RUN_OPTIONS_T()).out;
+    return out.substr(std::min(out.size(), out.find("maximum")));
+  };
+  EXPECT_EQ(header(again.path()), header(dir.path()));
+  EXPECT_EQ(slurp(again.path() + "/CUSTOMER.TAG"), slurp(path("CUSTOMER.TAG")));
+}
+
+}  // namespace
+}  // namespace qx::test
