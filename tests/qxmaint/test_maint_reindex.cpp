@@ -279,5 +279,25 @@ TEST_F(MaintReindex, TheHeaderCheckOfTheChosenFiles) {
   EXPECT_FALSE(error_pending());
 }
 
+TEST_F(MaintReindex, ARepairedFileWhosePathQxsortWouldSplitIsNamedByItsNumber) {
+  make(3);
+  std::string dat = file("ITEMS.DAT");
+  fake.ops().unlink("ITEMS.DAT");
+  put_le32(reinterpret_cast<uint8_t*>(dat.data()), 77);  // damaged counts
+  // Found along the search path in a directory whose name QXSORT would read as an option.
+  const std::string far = "-DATA";
+  fake.put(far + "/ITEMS.DAT", dat);
+  fake.put(far + "/ITEMS.HDR", header);
+  setenv("QXPATH", (far + ";.").c_str(), 1);  // the list and the log are in the current directory
+  startup_search_path();
+  log_text = "ENDSORTLOG\r\n";
+  sort_status = 0;
+  EXPECT_EQ(repair_file_header(ref, false, true), 0) << error_number();
+  EXPECT_EQ(list_seen, "4\r\n");
+  unsetenv("QXPATH");
+  startup_search_path();
+  clear_error();
+}
+
 }  // namespace
 }  // namespace qx::test
