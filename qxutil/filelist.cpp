@@ -4,6 +4,7 @@
 #include "qxutil/filelist.h"
 
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "lib/errstat.h"
@@ -136,35 +137,32 @@ void update_line(OBJECT_T* list, int n, const char* display) {
 
 void apply_to_selection(OBJECT_T* list, int question, int progress, int done, int failed,
                         FILE_OPERATION operation, int argument) {
+  // The files of the selected lines (or of the current line), taken before the first one is
+  // worked on: removing a line moves the lines after it and the list keeps no selection
+  // across that.
+  std::vector<int> files;
   int count = ask(list, MSG_COUNT);
-  int line = -1;
-  for (int i = 0; i < count && line < 0; ++i)
-    if (ask(list, MSG_IS_SELECTED, i)) line = i;
-  bool only_current = line < 0;
-  if (only_current) line = ask(list, MSG_CURRENT);
-  if (line < 0 || line >= count) return;
+  for (int i = 0; i < count; ++i)
+    if (ask(list, MSG_IS_SELECTED, i)) files.push_back(ask(list, MSG_TARGET, i));
+  if (files.empty()) {
+    int current = ask(list, MSG_CURRENT);
+    if (current < 0 || current >= count) return;
+    files.push_back(ask(list, MSG_TARGET, current));
+  }
   if (question && question_box(question) != MSG_OK) return;
   exit_status_open();
   progress_open(8214);
-  while (line >= 0 && line < ask(list, MSG_COUNT)) {
-    int n = ask(list, MSG_TARGET, line);
+  for (size_t k = 0; k < files.size(); ++k) {
+    int n = files[k];
     std::string logical = logical_name(file_ref(n));
     progress_text(progress, "s", {ARG::of(logical.c_str())});
-    ask(list, MSG_SELECT, line, 0);
-    int lines_before = ask(list, MSG_COUNT);
+    for (int i = 0; i < ask(list, MSG_COUNT); ++i)
+      if (ask(list, MSG_TARGET, i) == n) ask(list, MSG_SELECT, i, 0);
     int result = operation(file_ref(n), argument);
     if (result && error_pending()) error_line(error_number(), mobj(OBJ_EXITSTATUSTEXT));
     clear_error();
     exit_status_line(result ? failed : done, logical.c_str());
-    if (only_current || progress_poll() == 1) break;
-    // A removed line moves the following lines up by one.
-    int next = ask(list, MSG_COUNT) < lines_before ? line : line + 1;
-    line = -1;
-    for (int i = next; i < ask(list, MSG_COUNT); ++i)
-      if (ask(list, MSG_IS_SELECTED, i)) {
-        line = i;
-        break;
-      }
+    if (k + 1 < files.size() && progress_poll() == 1) break;
   }
   progress_close();
   if (ask(mobj(OBJ_EXITSTATUS), 1)) exit_status_show();

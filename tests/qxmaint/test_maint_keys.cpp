@@ -1,6 +1,7 @@
 // The real qxmaint driven by keys in a pseudo-terminal over a copy of the demo installation:
 // the file list shows filelist.cfg, entries are added, edited, moved and removed (with and
 // without their files), definitions are checked and saved as a listing and an .FD file.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,31 @@ TEST_F(MaintKeys, RemovingWithTheFilesDeletesEachBesideTheDataFile) {
   EXPECT_TRUE(exists(earlier.path() + "/ORDLINE.HDR"));
   EXPECT_EQ(record(3), std::string(RECORD, '\0'));
   leave();
+}
+
+// With every line selected, a file that another program holds open is not removed (error
+// 8275) and the files after it are.
+TEST_F(MaintKeys, AFileHeldByAnotherProgramIsNotRemovedAndTheOthersAre) {
+  PtyProgram holder;
+  ASSERT_TRUE(holder.start({tool(), "lock-all", "2", "--hold", "60"}, {"QXPATH=" + dir.path()}, dir.path()));
+  ASSERT_TRUE(holder.wait_for_text("locked")) << holder.screen_text();
+  start();
+  open_list();
+  options(0);
+  ASSERT_TRUE(p.wait_for_text("Selected: 4")) << p.screen_text();
+  entries(3);
+  ASSERT_TRUE(p.wait_for_text("delete their files")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  EXPECT_TRUE(on_screen("Error #8275")) << p.screen_text();
+  EXPECT_TRUE(on_screen("ORDERS not removed")) << p.screen_text();
+  EXPECT_TRUE(on_screen("ORDLINE removed, its files deleted")) << p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_TRUE(exists(path("ORDERS.DAT")));
+  EXPECT_EQ(record(2), entry("ORDERS", "Orders", "ORDERS"));
+  for (const char* f : {"CUSTOMER.DAT", "ORDLINE.DAT"}) EXPECT_FALSE(exists(path(f))) << f;
+  holder.signal(SIGTERM);
 }
 
 // A .TAG with fewer names than fields fails the check: that line alone is selected.
