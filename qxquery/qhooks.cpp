@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/fieldedt.h"
+#include "lib/textwin.h"
 #include "lib/screen.h"
 #include "qxquery/qctrl.h"
 #include "qxquery/qrun.h"
@@ -42,17 +43,20 @@ int ask_overwrite(const char* name) {
   return mv_long(qsend(QO_OVERWRITE, 1236, mv_text(name), mv_int(0)));
 }
 
-// Text 9 centred for 80 columns on the last row, a key, the row cleared.
+// Text 9 centred for 80 columns on the last row, a key, the row cleared. The last row is the
+// status line's window, so the prompt stands in its item while the key is awaited, with the
+// screen updates that the running handler holds let through, and the status comes back after.
 int ask_printer() {
   const char* t = UiText(9);
   const std::string prompt = t ? t : "";
   const int column = prompt.size() < 80 ? int(80 - prompt.size()) / 2 : 0;
-  screen_goto(screen.last_row, column);
-  screen_write_string(prompt.c_str());
-  screen_flush();
+  set_item_text(QO_STATUS, 0, std::string(size_t(column), ' ') + prompt);
+  qsend_int(QO_STATUS, 49);
+  int holds = 0;
+  release_screen_updates(&holds);
   const int key = read_key_number_direct();
-  screen_clear_to_end(screen.last_row, 0);
-  screen_flush();
+  restore_screen_updates(holds);
+  ShowQueryStatus();
   return key;
 }
 

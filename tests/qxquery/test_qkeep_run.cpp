@@ -50,7 +50,11 @@ class KeptQueryRun : public ::testing::Test {
 TEST_F(KeptQueryRun, ANameOnTheCommandLineLoadsTheDefinition) {
   inst.files().write("SALES.QDF", kDefinition);
   ASSERT_TRUE(start({"sales.any"}));
-  // The print list holds the definition's fields; the file choice does not open.
+  // The catalogue is there, so the load screen opens over the print list; Esc closes it. The
+  // print list holds the definition's fields; the file choice does not open.
+  shows("+- Kept queries");
+  pty.settle();
+  pty.send("\x1b");
   shows("ORDNO");
   shows("STATUS");
   pty.settle();
