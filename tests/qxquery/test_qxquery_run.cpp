@@ -91,8 +91,8 @@ TEST_F(QueryRun, AFileNumberListsTheQueryFilesInNumberOrder) {
 }
 
 // The screens that the main file opens before the event loop stand at their pages' origins
-// with their items painted: the print-field screen from row 2, its file list inside it, its
-// buttons on row 18, the status line on the last row.
+// with their items painted: the print-field screen from row 2, its file list and the first
+// file's field list inside it, its buttons on row 18, the status line on the last row.
 TEST_F(QueryRun, AFileNumberShowsThePrintFieldScreenInPlace) {
   with_ui_program();
   ASSERT_TRUE(start({"3"}));
@@ -101,8 +101,11 @@ TEST_F(QueryRun, AFileNumberShowsThePrintFieldScreenInPlace) {
   EXPECT_EQ(pty.row_text(2).rfind("+- Print fields", 0), 0u) << pty.screen_text();
   EXPECT_EQ(pty.row_text(3).rfind("| CUSTOMER", 0), 0u) << pty.screen_text();
   EXPECT_EQ(pty.row_text(4).rfind("| ORDERS", 0), 0u) << pty.screen_text();
-  EXPECT_EQ(pty.row_text(18).find("Add"), 20u) << pty.screen_text();
-  EXPECT_EQ(pty.row_text(18).find("Insert"), 30u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(8).rfind("| Record number", 0), 0u) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(9).rfind("| CUSTNO", 0), 0u) << pty.screen_text();
+  EXPECT_EQ(pty.cell(18, 20).text + pty.cell(18, 21).text + pty.cell(18, 22).text, "Add")
+      << pty.screen_text();
+  EXPECT_EQ(pty.cell(18, 30).text + pty.cell(18, 31).text, "In") << pty.screen_text();
   EXPECT_EQ(pty.row_text(24).rfind("QXQUERY  Order lines", 0), 0u) << pty.screen_text();
 }
 

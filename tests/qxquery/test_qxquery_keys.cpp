@@ -1,0 +1,141 @@
+// The real qxquery in a terminal, driven by keys as a user drives it: a query on the demo's
+// customers built on the print-field, criteria and order screens, run to a text file in each
+// of the four layouts (compared byte for byte with the bytes the layouts' rules give), to the
+// screen in pages, and to the printer through its prompt; the database files stay as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/support/qxinstall.h"
+
+namespace qx::test {
+namespace {
+
+std::string program_path() {
+  const char* bin = std::getenv("QX_BIN");
+  return std::string(bin ? bin : ".") + "/qxquery";
+}
+
+// The demo database without the catalogue of kept queries, so that no load screen opens.
+const char* const kDatabase[] = {
+    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
+    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
+    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",
+};
+
+const std::string kTab = "\t", kDown = "\x1b[B", kUp = "\x1b[A", kRight = "\x1b[C",
+                  kHome = "\x1b[H", kEnter = "\r", kEsc = "\x1b", kSpace = " ";
+
+class QueryByKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kDatabase) inst.copy_demo_file(name);
+    inst.copy_demo_file("filelist.cfg");
+    inst.copy_demo_file("qxquery.VRX");
+  }
+  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv = {program_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return pty.start(argv, inst.environment(env), inst.dir());
+  }
+  bool shows(const std::string& text) {
+    const bool ok = pty.wait_for_text(text, 15000);
+    EXPECT_TRUE(ok) << "waiting for \"" << text << "\":\n" << pty.screen_text();
+    return ok;
+  }
+  // Each key once the screen has settled, as a user types them.
+  void keys(const std::vector<std::string>& list) {
+    for (const std::string& k : list) {
+      pty.send(k);
+      pty.settle(80, 5000);
+    }
+  }
+  // On the customers: print fields CUSTNO, NAME and BALANCE (totalled), the criterion CITY
+  // equal to Merano, the order by NAME.
+  void build_query() {
+    ASSERT_TRUE(start({"1"}));
+    shows("BALANCE");
+    pty.settle();
+    // The field list below the file list: CUSTNO, NAME, then BALANCE three further down.
+    keys({kTab, kDown, kEnter, kEnter, kDown, kDown, kDown, kEnter});
+    // In the print list: BALANCE's row, its total box marked.
+    keys({kTab, kDown, kDown, kRight, kSpace});
+    EXPECT_NE(pty.row_text(5).find("BALANCE              [X] [ ] 42    14"), std::string::npos)
+        << pty.screen_text();
+    // Build, Criteria: CITY (three below the record number), equal to, "Merano".
+    keys({kEsc, kRight, kEnter, kDown, kEnter, kTab, kHome, kDown, kDown, kDown, kEnter, kTab});
+    pty.send("Merano");
+    keys({kEnter});
+    EXPECT_NE(pty.row_text(3).find("CITY =  Merano"), std::string::npos) << pty.screen_text();
+    // Build, Order: NAME, two below record-number order.
+    keys({kEsc, kRight, kEnter, kDown, kDown, kEnter, kTab, kDown, kDown, kEsc});
+  }
+  // Output, File, the layout `downs` below Columns, the file name, OK.
+  void run_to_file(int downs, const std::string& name) {
+    keys({kRight, kRight, kEnter, kDown, kDown, kEnter});
+    for (int i = 0; i < downs; ++i) keys({kDown});
+    keys({kEnter});
+    shows("Output file");
+    pty.send(name);
+    keys({kEnter, kDown, kEnter});
+  }
+  void database_unchanged() {
+    QxrunInstallation fresh;
+    for (const char* name : kDatabase) {
+      fresh.copy_demo_file(name);
+      EXPECT_EQ(inst.files().read(name), fresh.files().read(name)) << name;
+    }
+  }
+  QxrunInstallation inst;
+  PtyProgram pty;
+};
+
+// The rule and the totals line of BALANCE (width 14 after CUSTNO's 10 and NAME's 31), then
+// text 6 with the count.
+const std::string kTotals =
+    std::string(41, ' ') + std::string(13, '-') + " \r\n" + std::string(47, ' ') + "3612.64 \r\n" +
+    "4 records\r\n";
+
+TEST_F(QueryByKeys, ARunToAFileInEachLayout) {
+  build_query();
+  const struct {
+    int layout;
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      // Columns: the empty title centred in 80, two line ends, the headings (numbers to the
+      // right), the records in NAME order, the totals, the page end.
+      {0, "COLS.TXT",
+       std::string(40, ' ') + "\r\n\r\n" +
+           "   CUSTNO NAME                                 BALANCE \r\n"
+           "     1002 Bruno Wagner                         -106.83 \r\n"
+           "     1003 Carla Conti                           451.19 \r\n"
+           "     1012 Luca Berger                          3086.71 \r\n"
+           "     1015 Olga Costa                            181.57 \r\n" +
+           kTotals + "\f\n"},
+      // One value a line, blanks cut, no line between records, no heading and so no page end.
+      {1, "LINES.TXT",
+       "1002\r\nBruno Wagner\r\n-106.83\r\n1003\r\nCarla Conti\r\n451.19\r\n"
+       "1012\r\nLuca Berger\r\n3086.71\r\n1015\r\nOlga Costa\r\n181.57\r\n" + kTotals},
+      // Commas, texts in double quotes.
+      {2, "COMMAS.TXT",
+       "1002,\"Bruno Wagner\",-106.83\r\n1003,\"Carla Conti\",451.19\r\n"
+       "1012,\"Luca Berger\",3086.71\r\n1015,\"Olga Costa\",181.57\r\n" + kTotals},
+      // Blanks: each value followed by one blank.
+      {3, "BLANKS.TXT",
+       "1002 Bruno Wagner -106.83 \r\n1003 Carla Conti 451.19 \r\n"
+       "1012 Luca Berger 3086.71 \r\n1015 Olga Costa 181.57 \r\n" + kTotals},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    run_to_file(c.layout, c.file);
+    for (int i = 0; i < 50 && inst.files().read(c.file).size() < c.bytes.size(); ++i) pty.settle(100);
+    EXPECT_EQ(inst.files().read(c.file), c.bytes);
+  }
+  database_unchanged();
+}
+
+}  // namespace
+}  // namespace qx::test
