@@ -73,7 +73,7 @@ class KeptQueryKeys : public ::testing::Test {
   void press(const std::vector<std::string>& keys) {
     for (const std::string& k : keys) {
       term->send(k);
-      term->settle(250, 10000);
+      term->settle(120, 10000);
     }
   }
   bool shows(const std::string& text) {
@@ -172,9 +172,13 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   EXPECT_LT(row_of("alpha"), row_of("shipped")) << term->screen_text();
   EXPECT_EQ(row_of("names"), -1) << term->screen_text();
   press({DOWN, ENTER});
-  // Loaded: the print list holds the definition's fields.
+  // Loaded: the print list holds the definition's fields, the criteria screen its criterion.
   ASSERT_TRUE(shows("TOTAL"));
   shows("ORDNO");
+  press({F10, RIGHT, ENTER, DOWN, ENTER});
+  ASSERT_TRUE(shows("+- Criteria"));
+  shows("STATUS =  SHIPPED");
+  press({ESC});
 
   // The keep screen offers the loaded names with the replace box marked: the record is
   // replaced under the new query name.
@@ -199,6 +203,13 @@ TEST_F(KeptQueryKeys, TheOverwritePromptCancelsOrRewrites) {
   inst.files().write("PRIOR.QDF", "old\r\n");
   start({"sales"});
   ASSERT_TRUE(shows("+- Kept queries"));
+  press({ESC});
+  // Without a query name the OK button does nothing.
+  query_menu(4);
+  ASSERT_TRUE(shows("+- Keep the query"));
+  press({DOWN, DOWN, DOWN, ENTER});
+  EXPECT_NE(row_of("+- Keep the query"), -1) << term->screen_text();
+  EXPECT_EQ(catalogue(), "");
   press({ESC});
   keep("prior", "PRIOR");
   ASSERT_TRUE(shows("The file exists"));
