@@ -12,21 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/qxquery/qkeepinst.h"
 #include "tests/runtime/support/qxinstall.h"
 
 namespace qx::test {
 namespace {
 
-std::string program_path() {
-  const char* bin = std::getenv("QX_BIN");
-  return std::string(bin ? bin : ".") + "/qxquery";
-}
-
-const char* const kInstalled[] = {
-    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
-    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
-    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",  "filelist.cfg", "qxquery.VRX",
-};
 const char* const kCatalogue[] = {"QUERY.DAT", "QUERY.HDR", "QUERY.K1"};
 
 // Orders by number whose STATUS is SHIPPED: ORDNO, STATUS and TOTAL (totalled), titled.
@@ -46,8 +37,7 @@ const char* const ENTER = "\r";
 class KeptQueryKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kInstalled) inst.copy_demo_file(name);
-    for (const char* name : kCatalogue) inst.copy_demo_file(name);
+    for (const char* name : kKeptQueryInstallation) inst.copy_demo_file(name);
     inst.files().write("SALES.QDF", kShipped);
   }
   void TearDown() override { stop(); }
@@ -62,7 +52,7 @@ class KeptQueryKeys : public ::testing::Test {
   // Each run on a terminal of its own.
   void start(const std::vector<std::string>& args) {
     stop();
-    std::vector<std::string> argv = {program_path()};
+    std::vector<std::string> argv = {qxquery_path()};
     argv.insert(argv.end(), args.begin(), args.end());
     term = std::make_unique<PtyProgram>();
     ASSERT_TRUE(term->start(argv, inst.environment(), inst.dir()));
@@ -106,30 +96,24 @@ class KeptQueryKeys : public ::testing::Test {
     if (toggle_replace) press({" "});
     press({DOWN, ENTER});
   }
-  // The catalogue's records as qxdbtool dumps them: "number,logical,query,file" lines.
-  std::string catalogue() {
+  // qxdbtool with `args` in the installation; its exit code must be 0.
+  std::string qxdbtool(const std::vector<std::string>& args) {
     const char* tools = std::getenv("QX_TOOLS");
+    std::vector<std::string> argv = {std::string(tools ? tools : ".") + "/qxdbtool"};
+    argv.insert(argv.end(), args.begin(), args.end());
     RUN_OPTIONS_T options;
     options.replace_environment = true;
     options.environment = inst.environment();
     options.timeout_ms = 60000;
-    PROGRAM_RUN_T r = run_program(
-        {std::string(tools ? tools : ".") + "/qxdbtool", "dump", "4", "--recnum"}, inst.dir(),
-        options);
+    PROGRAM_RUN_T r = run_program(argv, inst.dir(), options);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     return r.out;
   }
+  // The catalogue's records as qxdbtool dumps them: "number,logical,query,file" lines.
+  std::string catalogue() { return qxdbtool({"dump", "4", "--recnum"}); }
   void seed_catalogue(const std::string& csv) {
     inst.files().write("SEED.CSV", csv);
-    const char* tools = std::getenv("QX_TOOLS");
-    RUN_OPTIONS_T options;
-    options.replace_environment = true;
-    options.environment = inst.environment();
-    options.timeout_ms = 60000;
-    PROGRAM_RUN_T r = run_program(
-        {std::string(tools ? tools : ".") + "/qxdbtool", "load", "4", "SEED.CSV"}, inst.dir(),
-        options);
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    qxdbtool({"load", "4", "SEED.CSV"});
   }
   // Waits until the file exists with the bytes expected (a keep or a write ends before the
   // screen settles).
