@@ -139,3 +139,34 @@ TEST_F(QueryByKeys, ARunToAFileInEachLayout) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// Output, Printer, Columns: the prompt on the last row; Esc cancels, Enter prints into the
+// printer's file: the columns, the totals, the printer's form feed, the page end.
+TEST_F(QueryByKeys, ThePrinterPromptGoesOnOnlyWithEnter) {
+  ASSERT_TRUE(start({"1"}, {"QXPRINTER=printed.txt"}));
+  shows("BALANCE");
+  pty.settle();
+  keys({kTab, kDown, kEnter, kEsc});
+  const std::string prompt = "Press Enter to print, any other key to cancel";
+  keys({kRight, kRight, kEnter, kDown, kEnter, kEnter});
+  ASSERT_TRUE(shows(prompt));
+  EXPECT_EQ(pty.row_text(24), std::string(17, ' ') + prompt) << pty.screen_text();
+  keys({kEsc});
+  EXPECT_EQ(pty.screen_text().find(prompt), std::string::npos) << pty.screen_text();
+  EXPECT_FALSE(inst.files().exists("printed.txt"));
+  keys({kRight, kRight, kEnter, kDown, kEnter, kEnter});
+  ASSERT_TRUE(shows(prompt));
+  keys({kEnter});
+  std::string expected = std::string(40, ' ') + "\r\n\r\n   CUSTNO \r\n";
+  for (int n = 1001; n <= 1020; ++n) expected += "     " + std::to_string(n) + " \r\n";
+  expected += "\f\f\n";
+  for (int i = 0; i < 50 && inst.files().read("printed.txt").size() < expected.size(); ++i)
+    pty.settle(100);
+  EXPECT_EQ(inst.files().read("printed.txt"), expected);
+}
+
+}  // namespace
+}  // namespace qx::test
