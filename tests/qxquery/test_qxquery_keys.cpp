@@ -236,3 +236,47 @@ TEST_F(QueryByKeys, TheHelpKeyShowsTheScreensTopic) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// A print width outside 1..32767 becomes 1, a line width outside 1..32766 goes back to the
+// last valid one; each shows error 17 on the bottom line, in front of the status line, until
+// the next key.
+TEST_F(QueryByKeys, WidthsOutsideTheirRangesAreError17) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  // CUSTNO's width typed as 99999, left with Up.
+  keys({kTab, kDown, kEnter, kTab, kRight, kRight, kRight, kRight});
+  pty.send("99999");
+  keys({kUp});
+  EXPECT_NE(pty.row_text(24).find("<< STATUS 17 >>"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(3).find("CUSTNO               [ ] [ ] 1     1 "), std::string::npos)
+      << pty.screen_text();
+  keys({kDown});
+  EXPECT_NE(pty.row_text(24).find("QXQUERY  Customers"), std::string::npos) << pty.screen_text();
+  // The line width: 32767 is refused when the screen is left, 32766 is kept.
+  const struct {
+    const char* typed;
+    bool refused;
+    const char* kept;
+  } cases[] = {{"32767", true, "Width: 80 "}, {"32766", false, "Width: 32766"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    keys({kEsc, kRight, kEnter, kDown, kDown, kDown, kEnter});
+    ASSERT_TRUE(shows("Title and width"));
+    keys({kTab, kDown});
+    pty.send(c.typed);
+    keys({kEsc});
+    EXPECT_EQ(pty.row_text(24).find("<< STATUS 17 >>") != std::string::npos, c.refused)
+        << pty.screen_text();
+    keys({kRight, kEnter, kDown, kDown, kDown, kEnter});
+    ASSERT_TRUE(shows("Title and width"));
+    EXPECT_NE(pty.screen_text().find(c.kept), std::string::npos) << pty.screen_text();
+    keys({kEsc});
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
