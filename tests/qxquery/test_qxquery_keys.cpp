@@ -1,49 +1,28 @@
 // The real qxquery in a terminal, driven by keys as a user drives it: a query on the demo's
 // customers built on the print-field, criteria and order screens, run to a text file in each
 // of the four layouts (compared byte for byte with the bytes the layouts' rules give), to the
-// screen in pages, and to the printer through its prompt; the database files stay as they were.
+// screen in pages, and to the printer through its prompt; the help key, the width limits; the
+// database files stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/runtime/support/qxinstall.h"
+#include "tests/qxquery/qdemorun.h"
 
 namespace qx::test {
 namespace {
 
-std::string program_path() {
-  const char* bin = std::getenv("QX_BIN");
-  return std::string(bin ? bin : ".") + "/qxquery";
-}
-
-// The demo database without the catalogue of kept queries, so that no load screen opens.
-const char* const kDatabase[] = {
-    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
-    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
-    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",
-};
-
 const std::string kTab = "\t", kDown = "\x1b[B", kUp = "\x1b[A", kRight = "\x1b[C",
                   kHome = "\x1b[H", kEnter = "\r", kEsc = "\x1b", kSpace = " ";
 
-class QueryByKeys : public ::testing::Test {
+class QueryByKeys : public DemoQueryRun {
  protected:
+  // The UI program is there: without the catalogue no load screen opens.
   void SetUp() override {
-    for (const char* name : kDatabase) inst.copy_demo_file(name);
-    inst.copy_demo_file("filelist.cfg");
-    inst.copy_demo_file("qxquery.VRX");
-  }
-  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv = {program_path()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return pty.start(argv, inst.environment(env), inst.dir());
-  }
-  bool shows(const std::string& text) {
-    const bool ok = pty.wait_for_text(text, 15000);
-    EXPECT_TRUE(ok) << "waiting for \"" << text << "\":\n" << pty.screen_text();
-    return ok;
+    DemoQueryRun::SetUp();
+    with_ui_program();
   }
   // Each key once the screen has settled, as a user types them.
   void keys(const std::vector<std::string>& list) {
@@ -81,15 +60,6 @@ class QueryByKeys : public ::testing::Test {
     pty.send(name);
     keys({kEnter, kDown, kEnter});
   }
-  void database_unchanged() {
-    QxrunInstallation fresh;
-    for (const char* name : kDatabase) {
-      fresh.copy_demo_file(name);
-      EXPECT_EQ(inst.files().read(name), fresh.files().read(name)) << name;
-    }
-  }
-  QxrunInstallation inst;
-  PtyProgram pty;
 };
 
 // The rule and the totals line of BALANCE (width 14 after CUSTNO's 10 and NAME's 31), then
