@@ -250,3 +250,27 @@ TEST_F(QueryByKeys, WidthsOutsideTheirRangesAreError17) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// A date criterion that does not convert: the run shows error 16 and writes nothing.
+TEST_F(QueryByKeys, AnInvalidDateCriterionRunsNothing) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  keys({kTab, kDown, kEnter, kEsc});
+  // Build, Criteria: SINCE, five below the record number.
+  keys({kRight, kEnter, kDown, kEnter, kTab, kHome, kDown, kDown, kDown, kDown, kDown, kEnter, kTab});
+  pty.send("45.45.2020");
+  keys({kEnter});
+  EXPECT_NE(pty.row_text(3).find("SINCE =  45.45.2020"), std::string::npos) << pty.screen_text();
+  keys({kEsc});
+  run_to_file(0, "DATE.TXT");
+  EXPECT_NE(pty.row_text(24).find("<< STATUS 16 >>"), std::string::npos) << pty.screen_text();
+  EXPECT_FALSE(inst.files().exists("DATE.TXT"));
+  database_unchanged();
+}
+
+}  // namespace
+}  // namespace qx::test
