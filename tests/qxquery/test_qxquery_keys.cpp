@@ -274,3 +274,25 @@ TEST_F(QueryByKeys, AnInvalidDateCriterionRunsNothing) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// "con:" at the file prompt runs to the screen: layout 3 has no pages, so the run ends with
+// the output shown until the user leaves it.
+TEST_F(QueryByKeys, ConAtTheFilePromptShowsTheBlanksLayoutOnTheScreen) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  keys({kTab, kDown, kEnter, kEnter, kEsc});
+  run_to_file(3, "con:");
+  ASSERT_TRUE(shows("Next"));
+  EXPECT_EQ(pty.row_text(1), " 1001 Anna Bianchi") << pty.screen_text();
+  EXPECT_EQ(pty.row_text(20), " 1020 Urs Steiner") << pty.screen_text();
+  keys({kEnter});
+  EXPECT_EQ(pty.screen_text().find("Anna Bianchi"), std::string::npos) << pty.screen_text();
+  EXPECT_FALSE(inst.files().exists("con:"));
+}
+
+}  // namespace
+}  // namespace qx::test
