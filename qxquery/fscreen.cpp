@@ -46,7 +46,7 @@ void insert_item(int at, const std::string& text, int32_t value) {
 void check_box(int at, bool disabled) {
   insert_item(at, "", 0);
   qsend_int(QO_PRINT_LIST, 43, at, 1);
-  qsend_int(QO_PRINT_LIST, 139, at, 0);
+  qsend_int(QO_PRINT_LIST, 138, at, 0);
   qsend_int(QO_PRINT_LIST, 35, at, disabled);
 }
 
@@ -66,6 +66,9 @@ int add_field(int p) {
   const int width = print_field_width(type, length_byte, capacity, name.size());
   qsend_int(QO_PRINT_LIST, 112, 0);
   insert_item(p + ROW_NAME, name, id);
+  // The name is the column's heading as the field lists show it: it is not edited in place,
+  // so that the keys move along the row.
+  qsend_int(QO_PRINT_LIST, 138, p + ROW_NAME, 0);
   check_box(p + ROW_TOTAL, type != FT_N);
   check_box(p + ROW_NEW_LINE, false);
   insert_item(p + ROW_START, "", 0);

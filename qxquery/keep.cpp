@@ -29,18 +29,35 @@ void activate_if(OBJECT_T* object, bool allowed) {
   if (allowed) qsend_obj(object, 117);
 }
 
+// The screen and the printer are output names of their own: the source extension goes only
+// onto a file name without one.
+bool is_output_device(const std::string& name) { return name == "con:" || name == "lst:"; }
+
 void write_program_source() {
   qsend_int(QO_CONTROLLER, QM_COLLECT, 0);
   std::string name = item_text(QO_SOURCE_NAME, 0);
-  if (name.find('.') == std::string::npos) {
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.find('.') == std::string::npos && !is_output_device(name)) {
     const char* extension = query_ui.ui_text ? query_ui.ui_text(65) : nullptr;
     name += extension ? extension : "";
   }
+  // On the screen the text goes into the output window, emptied first and closed after, as a
+  // screen run does.
+  const bool on_screen = name == "con:";
+  if (on_screen) qsend_int(QO_OUTPUT, 59);
   GenerateProgram(current_item(QO_SOURCE_FORM), name.c_str(), query_controller.main_file,
                   current_order_index());
+  if (on_screen) qsend_int(QO_OUTPUT, 119);
   FreeQueryTables();
   ShowQueryError();
   ShowQueryStatus();
+}
+
+// The keep screen's OK button: only a query name and a valid definition file name.
+void check_keep_names() {
+  const bool ok = !item_text(QO_KEEP_ENTRIES, 0).empty() &&
+                  valid_name(item_text(QO_KEEP_ENTRIES, 1));
+  qsend_int(QO_KEEP_OK, 35, 0, !ok);
 }
 
 }  // namespace
@@ -69,6 +86,7 @@ MsgValue KEEP_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
       const bool loaded = query_controller.loaded_record != 0;
       qsend_int(QO_KEEP_REPLACE, 35, 0, !loaded);
       qsend_int(QO_KEEP_REPLACE, 38, 0, loaded);
+      check_keep_names();
       ShowQueryStatus();
       return mv_int(0);
     }
@@ -78,12 +96,7 @@ MsgValue KEEP_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
       ShowQueryStatus();
       return mv_int(0);
     case 1232: activate_if(object, allowed); return mv_int(0);
-    case 1235: {
-      const bool ok = !item_text(QO_KEEP_ENTRIES, 0).empty() &&
-                      valid_name(item_text(QO_KEEP_ENTRIES, 1));
-      qsend_int(QO_KEEP_OK, 35, 0, !ok);
-      return mv_int(0);
-    }
+    case 1235: check_keep_names(); return mv_int(0);
     default: return query_parent_class(object, message, a1, a2);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "lib/fieldedt.h"
 #include "lib/screen.h"
+#include "lib/textwin.h"
 #include "qxquery/qctrl.h"
 #include "qxquery/qrun.h"
 #include "qxquery/qui.h"
@@ -18,13 +19,10 @@ namespace {
 
 void screen_clear_output() { qsend_int(QO_OUTPUT, 59); }
 
+// The line becomes line n of the output window's text; the window shows it when painted.
 void screen_line_output(const char* text, size_t n) {
   const std::string line(text, n);
-  // A line past the window's last one is appended, an earlier one replaced.
-  if (query.next_line >= item_count(QO_OUTPUT))
-    qsend(QO_OUTPUT, 57, mv_int(0), mv_text(line.c_str()));
-  else
-    qsend(QO_OUTPUT, 18, mv_int(query.next_line), mv_text(line.c_str()));
+  qsend(QO_OUTPUT, 18, mv_int(query.next_line), mv_text(line.c_str()));
 }
 
 int screen_page_end_output() {
@@ -34,6 +32,10 @@ int screen_page_end_output() {
 
 void show_run_counts(int target, int32_t read, int32_t selected) {
   const int id = target == QT_SCREEN ? QO_SCREEN_COUNTS : QO_RUN_COUNTS;
+  // The screen's counters are emptied when the output window comes and goes: their two
+  // items are made again.
+  for (int guard = 0; guard < 2 && item_count(id) < 2; ++guard)
+    qsend(id, 57, mv_int(0), mv_text(""));
   set_item_text(id, 0, std::to_string(read));
   set_item_text(id, 1, std::to_string(selected));
 }
@@ -42,17 +44,28 @@ int ask_overwrite(const char* name) {
   return mv_long(qsend(QO_OVERWRITE, 1236, mv_text(name), mv_int(0)));
 }
 
-// Text 9 centred for 80 columns on the last row, a key, the row cleared.
+// Text 9 centred for 80 columns on the last row, a key, the row cleared. The prompt is a
+// window of its own in front of the screens (the status line lies on that row), shown at
+// once however their painting is held; closing it clears the row.
 int ask_printer() {
   const char* t = UiText(9);
   const std::string prompt = t ? t : "";
   const int column = prompt.size() < 80 ? int(80 - prompt.size()) / 2 : 0;
-  screen_goto(screen.last_row, column);
-  screen_write_string(prompt.c_str());
+  int holds = 0;
+  release_screen_updates(&holds);
+  TEXT_WINDOW_T* current = current_text_window();
+  const int attribute = textwin.base ? textwin_attribute(textwin.base) : 0x07;
+  TEXT_WINDOW_T* row = open_text_window(screen.last_row, 0, 1, screen.last_col + 1, attribute, 0);
+  if (row) {
+    screen_goto(0, column);
+    screen_write_string(prompt.c_str());
+  }
   screen_flush();
   const int key = read_key_number_direct();
-  screen_clear_to_end(screen.last_row, 0);
+  if (row) close_text_window(row);
+  select_text_window(current);
   screen_flush();
+  restore_screen_updates(holds);
   return key;
 }
 

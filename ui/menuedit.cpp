@@ -42,22 +42,28 @@ void note_edit_column(MENU_OBJECT_T* m, const MENU_ITEM_T* clicked, int column) 
   *ui_pages.edit_column = on_it ? column : 0;
 }
 
+// A key read without editing, the object told before and after as for any key read.
+MsgValue read_key_unedited(OBJECT_T* o) {
+  int id = o->id;
+  send_ints(o, 213, 1);
+  int key = still_alive(o, id) ? event_ops.read_plain_key() : 0;
+  if (still_alive(o, id)) send_ints(o, 213, 0);
+  return mv_int(key);
+}
+
 }  // namespace
 
 MsgValue edit_current_item(MENU_OBJECT_T* m) {
   OBJECT_T* o = &m->base;
   int id = o->id;
   MENU_ITEM_T* item = m->current_item;
-  if (!item || (item->flags & MI_DISABLED)) {
-    send_ints(o, 213, 1);
-    int key = still_alive(o, id) ? event_ops.read_plain_key() : 0;
-    if (still_alive(o, id)) send_ints(o, 213, 0);
-    return mv_int(key);
-  }
+  if (!item || (item->flags & MI_DISABLED)) return read_key_unedited(o);
   int n = m->current_position > 0 ? m->current_position : 1;
   set_window_options(o->image, n, OPT_CLEAR_FIRST, (item->flags & MI_PROGRAM) ? 1 : 0);
   KEEP_TEXT_WINDOW_T keep;
-  if (!select_object_window(o, 1)) return mv_int(0);
+  // Without a window to edit in, a key is still read: the event loop must not go round
+  // without one.
+  if (!select_object_window(o, 1)) return read_key_unedited(o);
   char text[EDIT_ROOM];
   copy_cut(text, sizeof text, item->mi_name ? item->mi_name : "");
   int palette = object_palette(o);

@@ -7,22 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/qxquery/qkeepinst.h"
 #include "tests/runtime/support/qxinstall.h"
 
 namespace qx::test {
 namespace {
 
-std::string program_path() {
-  const char* bin = std::getenv("QX_BIN");
-  return std::string(bin ? bin : ".") + "/qxquery";
-}
-
-const char* const kInstalled[] = {
-    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
-    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
-    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",  "QUERY.DAT",   "QUERY.HDR",
-    "QUERY.K1",     "filelist.cfg", "qxquery.VRX",
-};
 
 // Orders by record number: ORDNO and STATUS, titled "Kept orders".
 const char* const kDefinition =
@@ -31,10 +21,10 @@ const char* const kDefinition =
 class KeptQueryRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kInstalled) inst.copy_demo_file(name);
+    for (const char* name : kKeptQueryInstallation) inst.copy_demo_file(name);
   }
   bool start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {program_path()};
+    std::vector<std::string> argv = {qxquery_path()};
     argv.insert(argv.end(), args.begin(), args.end());
     return pty.start(argv, inst.environment(), inst.dir());
   }
@@ -50,7 +40,11 @@ class KeptQueryRun : public ::testing::Test {
 TEST_F(KeptQueryRun, ANameOnTheCommandLineLoadsTheDefinition) {
   inst.files().write("SALES.QDF", kDefinition);
   ASSERT_TRUE(start({"sales.any"}));
-  // The print list holds the definition's fields; the file choice does not open.
+  // The catalogue is there, so the load screen opens over the print list; Esc closes it. The
+  // print list holds the definition's fields; the file choice does not open.
+  shows("+- Kept queries");
+  pty.settle();
+  pty.send("\x1b");
   shows("ORDNO");
   shows("STATUS");
   pty.settle();

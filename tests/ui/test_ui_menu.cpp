@@ -260,6 +260,14 @@ TEST_F(MenuTest, AnItemEditedInPlaceTakesTheNewText) {
   ask(&m->base, 145 + 1, 0, 0);
   EXPECT_EQ(ask(&m->base, 203), KEY_ENTER);  // no change: not marked again
   EXPECT_EQ(ask(&m->base, 145, 0), 0);
+  // Without a window to edit in, the key is still read and the text kept.
+  MENU_OBJECT_T* bare = menu_of(make_image_object("BARE", 10, 0));
+  insert_item(bare, 0, 0, "ef");
+  const auto plain = event_ops.read_plain_key;
+  event_ops.read_plain_key = [] { return int('Z'); };
+  EXPECT_EQ(ask(&bare->base, 203), 'Z');
+  event_ops.read_plain_key = plain;
+  EXPECT_STREQ(bare->first_item->mi_name, "ef");
   edit_key_reader = read_key_number_direct;
 }
 
