@@ -252,8 +252,11 @@ TEST_F(KeptQueryKeys, ProgramSourceInEachFormToAFileTheScreenAndThePrinter) {
   press({TAB, "con: ", ENTER, DOWN, ENTER});
   ASSERT_TRUE(shows("; body image"));
   shows("; selection page");
+  press({ESC});
+  EXPECT_EQ(row_of("; selection page"), -1) << term->screen_text();
   for (const char* stray : {"con:.QXS", "lst:.QXS", "con:", "lst:"})
     EXPECT_FALSE(inst.files().exists(stray)) << stray;
+  quit();
 }
 
 TEST_F(KeptQueryKeys, WithoutTheCatalogueKeepAndLoadStayShut) {
