@@ -181,6 +181,16 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
             "1,CUSTOMER,names,NAMES.QDF\n2,ORDERS,alpha,ALPHA.QDF\n3,ORDERS,shipped2,KEPT1.QDF\n"
             "4,ORDERS,another query,KEPT2.QDF\n");
   quit();
+
+  // Named on the command line the kept definition loads straight into the screens; the load
+  // screen lists the main file's three queries in name order.
+  start({"kept2"});
+  ASSERT_TRUE(shows("shipped2"));
+  EXPECT_LT(row_of("alpha"), row_of("another query")) << term->screen_text();
+  EXPECT_LT(row_of("another query"), row_of("shipped2")) << term->screen_text();
+  press({ESC});
+  shows("TOTAL");
+  quit();
 }
 
 TEST_F(KeptQueryKeys, TheOverwritePromptCancelsOrRewrites) {
