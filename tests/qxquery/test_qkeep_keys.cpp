@@ -193,6 +193,30 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   quit();
 }
 
+// A logical name longer than the ten characters of the search is listed whole: only its own
+// queries, not those of a name one character shorter or differing in the last one.
+TEST_F(KeptQueryKeys, ATwelveCharacterLogicalNameListsItsQueries) {
+  std::string filelist = inst.files().read("filelist.cfg");
+  ASSERT_GE(filelist.size(), 3u * 128);
+  const std::string logical = "ORDERSBYDATE";
+  filelist.replace(2 * 128 + 74, 16, logical + std::string(16 - logical.size(), '\0'));
+  inst.files().write("filelist.cfg", filelist);
+  seed_catalogue("ORDERSBYDATF,other,OTHER.QDF\nORDERSBYDAT,short,SHORT.QDF\n");
+  start({"sales"});
+  ASSERT_TRUE(shows("+- Kept queries"));
+  press({ESC});
+  keep("kept", "KEPT1");
+  EXPECT_EQ(file_when("KEPT1.QDF", kShipped), kShipped);
+  EXPECT_NE(catalogue().find("3,ORDERSBYDATE,kept,KEPT1.QDF\n"), std::string::npos);
+  quit();
+  start({"sales"});
+  ASSERT_TRUE(shows("+- Kept queries"));
+  shows("kept");
+  EXPECT_EQ(row_of("other"), -1) << term->screen_text();
+  EXPECT_EQ(row_of("short"), -1) << term->screen_text();
+  quit();
+}
+
 TEST_F(KeptQueryKeys, TheOverwritePromptCancelsOrRewrites) {
   inst.files().write("PRIOR.QDF", "old\r\n");
   start({"sales"});
