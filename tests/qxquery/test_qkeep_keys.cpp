@@ -109,6 +109,19 @@ class KeptQueryKeys : public ::testing::Test {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     return r.out;
   }
+  // From the action bar: Output, File, the layout `downs` below Columns, the file name, OK.
+  void run_to_file(int downs, const std::string& name) {
+    press({F10, RIGHT, RIGHT, ENTER, DOWN, DOWN, ENTER});
+    for (int i = 0; i < downs; ++i) press({DOWN});
+    press({ENTER});
+    ASSERT_TRUE(shows("Output file"));
+    press({name, ENTER, DOWN, ENTER});
+  }
+  std::string file_after_run(const std::string& name) {
+    for (int i = 0; i < 100 && !inst.files().exists(name); ++i) term->settle(100, 200);
+    term->settle(300, 5000);
+    return inst.files().read(name);
+  }
   // The catalogue's records as qxdbtool dumps them: "number,logical,query,file" lines.
   std::string catalogue() { return qxdbtool({"dump", "4", "--recnum"}); }
   void seed_catalogue(const std::string& csv) {
@@ -141,6 +154,11 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   ASSERT_TRUE(shows("+- Kept queries"));
   shows("alpha");
   press({ESC});
+  // The query as the definition gives it, run to a file in the comma layout.
+  run_to_file(2, "RUN0.TXT");
+  const std::string by_name = file_after_run("RUN0.TXT");
+  EXPECT_NE(by_name.find("SHIPPED"), std::string::npos) << by_name;
+  EXPECT_EQ(by_name.find("CANCELLED"), std::string::npos) << by_name;
   keep("shipped", "KEPT1");
   EXPECT_EQ(file_when("KEPT1.QDF", kShipped), kShipped);
   EXPECT_EQ(catalogue(),
@@ -163,6 +181,9 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   ASSERT_TRUE(shows("+- Criteria"));
   shows("STATUS =  SHIPPED");
   press({ESC});
+  // Run, it gives the same bytes as before the keep.
+  run_to_file(2, "RUN1.TXT");
+  EXPECT_EQ(file_after_run("RUN1.TXT"), by_name);
 
   // The keep screen offers the loaded names with the replace box marked: the record is
   // replaced under the new query name.
