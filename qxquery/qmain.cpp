@@ -57,6 +57,7 @@ int QueryToolMain(int argc, char** argv) {
     close_ui_program_file();
     return 0;
   }
+  use_query_error_line(true);
   // 3: the argument.
   query_controller.main_file_name.clear();
   const char* argument = argc > 1 ? argv[1] : nullptr;
@@ -82,6 +83,7 @@ int QueryToolMain(int argc, char** argv) {
   // 5-6: the loop, then the reset that closes every file.
   ui_event_loop();
   qsend_int(QO_CONTROLLER, QM_RESET);
+  use_query_error_line(false);
   ui_leave_hook();
   ui_shutdown_tool();
   unload_ui_program();

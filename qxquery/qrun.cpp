@@ -646,14 +646,16 @@ void CheckPageBreak(int layout) {
     return;
   }
   if (layout != QL_COLUMNS) return;
-  if (query.lines_on_page + query.lines_per_record < query.page_length) return;
+  // The page ends when the next record's lines would not fit on it: a page of 22 lines
+  // holds 22.
+  if (query.lines_on_page + query.lines_per_record <= query.page_length) return;
   query.heading_printed = 0;
   page_end();
   if (!query.aborted) PrintReportHeader();
 }
 
 void PrintTotals(int32_t selected) {
-  if (query.heading_printed && query.lines_on_page + query.lines_per_record + 2 >= query.page_length) {
+  if (query.heading_printed && query.lines_on_page + query.lines_per_record + 2 > query.page_length) {
     query.heading_printed = 0;
     page_end();
     if (query.aborted) return;

@@ -170,3 +170,113 @@ TEST_F(QueryByKeys, ThePrinterPromptGoesOnOnlyWithEnter) {
 
 }  // namespace
 }  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// Output, Screen: pages of 22 lines in the output window, the next page with its heading,
+// the last page with the totals kept until the user leaves it; Esc stops a run without them.
+TEST_F(QueryByKeys, AScreenRunShowsPagesOf22LinesAndEscStopsIt) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  // CUSTNO, then BALANCE four below NAME, its total box marked.
+  keys({kTab, kDown, kEnter, kDown, kDown, kDown, kDown, kEnter, kTab, kDown, kRight, kSpace, kEsc});
+  keys({kRight, kRight, kEnter, kEnter});
+  ASSERT_TRUE(shows("Next"));
+  // The title's row and a blank one, the heading, then 19 records: 22 lines.
+  EXPECT_NE(pty.row_text(3).find("   CUSTNO       BALANCE"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(4).find("     1001        259.54"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(22).find("     1019       2096.42"), std::string::npos) << pty.screen_text();
+  EXPECT_EQ(pty.screen_text().find("1020"), std::string::npos) << pty.screen_text();
+  keys({kEnter});
+  ASSERT_TRUE(shows("1020"));
+  EXPECT_NE(pty.row_text(3).find("   CUSTNO       BALANCE"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(4).find("     1020       4210.07"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(5).find("          -------------"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(6).find("               36305.04"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(7).find("20 records"), std::string::npos) << pty.screen_text();
+  keys({kEnter});
+  EXPECT_EQ(pty.screen_text().find("20 records"), std::string::npos) << pty.screen_text();
+  // Again, stopped by Esc on the first page: the window goes, no totals are shown.
+  keys({kRight, kRight, kEnter, kEnter});
+  ASSERT_TRUE(shows("1019"));
+  keys({kEsc});
+  const std::string after = pty.screen_text();
+  EXPECT_EQ(after.find("1019"), std::string::npos) << after;
+  EXPECT_EQ(after.find("records"), std::string::npos) << after;
+  EXPECT_NE(pty.row_text(24).find("QXQUERY  Customers"), std::string::npos) << after;
+  database_unchanged();
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// F1 on the print-field screen shows its topic from the demo help database; Esc leaves help
+// and the screen is there again.
+TEST_F(QueryByKeys, TheHelpKeyShowsTheScreensTopic) {
+  for (const char* name : {"helpctx.DAT", "helpctx.HDR", "helpctx.K1", "helpgrp.DAT", "helpgrp.HDR",
+                           "helpgrp.K1", "helpxrf.DAT", "helpxrf.HDR", "helpxrf.K1", "helpxrf.K2",
+                           "helpsbj.DAT", "helpsbj.HDR", "helpsbj.K1"})
+    inst.copy_demo_file(name);
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  pty.send("\x1bOP");
+  ASSERT_TRUE(shows("Print fields"));
+  ASSERT_TRUE(shows("Choose a file in the file list, then Enter on a field adds it to the print"));
+  EXPECT_NE(pty.row_text(2).find("Help: The query tool"), std::string::npos) << pty.screen_text();
+  keys({kEsc});
+  EXPECT_EQ(pty.screen_text().find("Choose a file"), std::string::npos) << pty.screen_text();
+  EXPECT_EQ(pty.row_text(2).rfind("+- Print fields", 0), 0u) << pty.screen_text();
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// A print width outside 1..32767 becomes 1, a line width outside 1..32766 goes back to the
+// last valid one; each shows error 17 on the bottom line, in front of the status line, until
+// the next key.
+TEST_F(QueryByKeys, WidthsOutsideTheirRangesAreError17) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  // CUSTNO's width typed as 99999, left with Up.
+  keys({kTab, kDown, kEnter, kTab, kRight, kRight, kRight, kRight});
+  pty.send("99999");
+  keys({kUp});
+  EXPECT_NE(pty.row_text(24).find("<< STATUS 17 >>"), std::string::npos) << pty.screen_text();
+  EXPECT_NE(pty.row_text(3).find("CUSTNO               [ ] [ ] 1     1 "), std::string::npos)
+      << pty.screen_text();
+  keys({kDown});
+  EXPECT_NE(pty.row_text(24).find("QXQUERY  Customers"), std::string::npos) << pty.screen_text();
+  // The line width: 32767 is refused when the screen is left, 32766 is kept.
+  const struct {
+    const char* typed;
+    bool refused;
+    const char* kept;
+  } cases[] = {{"32767", true, "Width: 80 "}, {"32766", false, "Width: 32766"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    keys({kEsc, kRight, kEnter, kDown, kDown, kDown, kEnter});
+    ASSERT_TRUE(shows("Title and width"));
+    keys({kTab, kDown});
+    pty.send(c.typed);
+    keys({kEsc});
+    EXPECT_EQ(pty.row_text(24).find("<< STATUS 17 >>") != std::string::npos, c.refused)
+        << pty.screen_text();
+    keys({kRight, kEnter, kDown, kDown, kDown, kEnter});
+    ASSERT_TRUE(shows("Title and width"));
+    EXPECT_NE(pty.screen_text().find(c.kept), std::string::npos) << pty.screen_text();
+    keys({kEsc});
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
