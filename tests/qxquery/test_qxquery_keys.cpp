@@ -1,49 +1,28 @@
 // The real qxquery in a terminal, driven by keys as a user drives it: a query on the demo's
 // customers built on the print-field, criteria and order screens, run to a text file in each
 // of the four layouts (compared byte for byte with the bytes the layouts' rules give), to the
-// screen in pages, and to the printer through its prompt; the database files stay as they were.
+// screen in pages, and to the printer through its prompt; the help key, the width limits; the
+// database files stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/runtime/support/qxinstall.h"
+#include "tests/qxquery/qdemorun.h"
 
 namespace qx::test {
 namespace {
 
-std::string program_path() {
-  const char* bin = std::getenv("QX_BIN");
-  return std::string(bin ? bin : ".") + "/qxquery";
-}
-
-// The demo database without the catalogue of kept queries, so that no load screen opens.
-const char* const kDatabase[] = {
-    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
-    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
-    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",
-};
-
 const std::string kTab = "\t", kDown = "\x1b[B", kUp = "\x1b[A", kRight = "\x1b[C",
                   kHome = "\x1b[H", kEnter = "\r", kEsc = "\x1b", kSpace = " ";
 
-class QueryByKeys : public ::testing::Test {
+class QueryByKeys : public DemoQueryRun {
  protected:
+  // The UI program is there: without the catalogue no load screen opens.
   void SetUp() override {
-    for (const char* name : kDatabase) inst.copy_demo_file(name);
-    inst.copy_demo_file("filelist.cfg");
-    inst.copy_demo_file("qxquery.VRX");
-  }
-  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> argv = {program_path()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return pty.start(argv, inst.environment(env), inst.dir());
-  }
-  bool shows(const std::string& text) {
-    const bool ok = pty.wait_for_text(text, 15000);
-    EXPECT_TRUE(ok) << "waiting for \"" << text << "\":\n" << pty.screen_text();
-    return ok;
+    DemoQueryRun::SetUp();
+    with_ui_program();
   }
   // Each key once the screen has settled, as a user types them.
   void keys(const std::vector<std::string>& list) {
@@ -81,15 +60,6 @@ class QueryByKeys : public ::testing::Test {
     pty.send(name);
     keys({kEnter, kDown, kEnter});
   }
-  void database_unchanged() {
-    QxrunInstallation fresh;
-    for (const char* name : kDatabase) {
-      fresh.copy_demo_file(name);
-      EXPECT_EQ(inst.files().read(name), fresh.files().read(name)) << name;
-    }
-  }
-  QxrunInstallation inst;
-  PtyProgram pty;
 };
 
 // The rule and the totals line of BALANCE (width 14 after CUSTNO's 10 and NAME's 31), then
@@ -276,6 +246,52 @@ TEST_F(QueryByKeys, WidthsOutsideTheirRangesAreError17) {
     EXPECT_NE(pty.screen_text().find(c.kept), std::string::npos) << pty.screen_text();
     keys({kEsc});
   }
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// A date criterion that does not convert: the run shows error 16 and writes nothing.
+TEST_F(QueryByKeys, AnInvalidDateCriterionRunsNothing) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  keys({kTab, kDown, kEnter, kEsc});
+  // Build, Criteria: SINCE, five below the record number.
+  keys({kRight, kEnter, kDown, kEnter, kTab, kHome, kDown, kDown, kDown, kDown, kDown, kEnter, kTab});
+  pty.send("45.45.2020");
+  keys({kEnter});
+  EXPECT_NE(pty.row_text(3).find("SINCE =  45.45.2020"), std::string::npos) << pty.screen_text();
+  keys({kEsc});
+  run_to_file(0, "DATE.TXT");
+  EXPECT_NE(pty.row_text(24).find("<< STATUS 16 >>"), std::string::npos) << pty.screen_text();
+  EXPECT_FALSE(inst.files().exists("DATE.TXT"));
+  database_unchanged();
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// "con:" at the file prompt runs to the screen: layout 3 has no pages, so the run ends with
+// the output shown until the user leaves it.
+TEST_F(QueryByKeys, ConAtTheFilePromptShowsTheBlanksLayoutOnTheScreen) {
+  ASSERT_TRUE(start({"1"}));
+  shows("BALANCE");
+  pty.settle();
+  keys({kTab, kDown, kEnter, kEnter, kEsc});
+  run_to_file(3, "con:");
+  ASSERT_TRUE(shows("Next"));
+  EXPECT_EQ(pty.row_text(1), " 1001 Anna Bianchi") << pty.screen_text();
+  EXPECT_EQ(pty.row_text(20), " 1020 Urs Steiner") << pty.screen_text();
+  keys({kEnter});
+  EXPECT_EQ(pty.screen_text().find("Anna Bianchi"), std::string::npos) << pty.screen_text();
+  EXPECT_FALSE(inst.files().exists("con:"));
 }
 
 }  // namespace

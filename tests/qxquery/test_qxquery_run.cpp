@@ -10,49 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/support/qxinstall.h"
+#include "tests/qxquery/qdemorun.h"
 
 namespace qx::test {
 namespace {
 
-std::string program_path() {
-  const char* bin = std::getenv("QX_BIN");
-  return std::string(bin ? bin : ".") + "/qxquery";
-}
-
-const char* const kDatabase[] = {
-    "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3", "CUSTOMER.TAG",
-    "ORDERS.DAT",   "ORDERS.HDR",   "ORDERS.K1",   "ORDERS.K2",   "ORDERS.K3",   "ORDERS.TAG",
-    "ORDLINE.DAT",  "ORDLINE.HDR",  "ORDLINE.K1",  "ORDLINE.TAG",
-};
-
-class QueryRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : kDatabase) inst.copy_demo_file(name);
-    inst.copy_demo_file("filelist.cfg");
-  }
-  void with_ui_program() { inst.copy_demo_file("qxquery.VRX"); }
-  bool start(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {program_path()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return pty.start(argv, inst.environment(), inst.dir());
-  }
-  bool shows(const std::string& text) {
-    const bool ok = pty.wait_for_text(text, 15000);
-    EXPECT_TRUE(ok) << "waiting for \"" << text << "\":\n" << pty.screen_text();
-    return ok;
-  }
-  void database_unchanged() {
-    QxrunInstallation fresh;
-    for (const char* name : kDatabase) {
-      fresh.copy_demo_file(name);
-      EXPECT_EQ(inst.files().read(name), fresh.files().read(name)) << name;
-    }
-  }
-  QxrunInstallation inst;
-  PtyProgram pty;
-};
+using QueryRun = DemoQueryRun;
 
 TEST_F(QueryRun, WithoutItsUiProgramItShowsWhyAndEndsAfterAKey) {
   ASSERT_TRUE(start({}));
