@@ -53,11 +53,18 @@ void write_program_source() {
   ShowQueryStatus();
 }
 
-// The keep screen's OK button: only a query name and a valid definition file name.
-void check_keep_names() {
-  const bool ok = !item_text(QO_KEEP_ENTRIES, 0).empty() &&
-                  valid_name(item_text(QO_KEEP_ENTRIES, 1));
+// The OK buttons' rules: a query name and a valid definition file name; a valid program-source
+// name. Each button is disabled while its rule fails.
+bool check_keep_names() {
+  const bool ok =
+      !item_text(QO_KEEP_ENTRIES, 0).empty() && valid_name(item_text(QO_KEEP_ENTRIES, 1));
   qsend_int(QO_KEEP_OK, 35, 0, !ok);
+  return ok;
+}
+bool check_source_name() {
+  const bool ok = valid_name(item_text(QO_SOURCE_NAME, 0));
+  qsend_int(QO_SOURCE_OK, 35, 0, !ok);
+  return ok;
 }
 
 }  // namespace
@@ -67,13 +74,14 @@ MsgValue SAVE_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
     case 157: return mv_int(have_fields() ? 0 : 1);
     case 1027: qsend_obj(object, 119); return mv_int(0);
     case 1028:
+      // An entry left without Enter has not had its rule applied: a name that fails it
+      // writes nothing.
+      if (!check_source_name()) return mv_int(0);
       qsend_obj(object, 1027);
       write_program_source();
       return mv_int(0);
     case 1232: activate_if(object, have_fields()); return mv_int(0);
-    case 1235:
-      qsend_int(QO_SOURCE_OK, 35, 0, !valid_name(item_text(QO_SOURCE_NAME, 0)));
-      return mv_int(0);
+    case 1235: check_source_name(); return mv_int(0);
     default: return query_parent_class(object, message, a1, a2);
   }
 }
@@ -86,12 +94,13 @@ MsgValue KEEP_HANDLER(OBJECT_T* object, int message, MsgValue a1, MsgValue a2) {
       const bool loaded = query_controller.loaded_record != 0;
       qsend_int(QO_KEEP_REPLACE, 35, 0, !loaded);
       qsend_int(QO_KEEP_REPLACE, 38, 0, loaded);
-      check_keep_names();
       ShowQueryStatus();
       return mv_int(0);
     }
     case 1027: qsend_obj(object, 119); return mv_int(0);
     case 1028:
+      // As on the program-source screen: names that fail the OK rule keep nothing.
+      if (!check_keep_names()) return mv_int(0);
       if (qsend_int(QO_CONTROLLER, QM_KEEP) != 0) qsend_obj(object, 1027);
       ShowQueryStatus();
       return mv_int(0);

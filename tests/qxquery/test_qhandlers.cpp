@@ -635,6 +635,9 @@ TEST_F(QueryScreensTest, TheProgramSourceScreenWritesTheChosenForm) {
   set_item_text(QO_SOURCE_NAME, 0, "");
   qsend_int(QO_SOURCE_SCREEN, 1235);
   EXPECT_EQ(qsend_int(QO_SOURCE_OK, 36, 0), 1);
+  // OK with a name that fails the rule writes nothing.
+  qsend_int(QO_SOURCE_SCREEN, 1028);
+  EXPECT_FALSE(fake.exists(".QXS"));
   set_item_text(QO_SOURCE_NAME, 0, "PROG");
   qsend_int(QO_SOURCE_SCREEN, 1235);
   EXPECT_EQ(qsend_int(QO_SOURCE_OK, 36, 0), 0);

@@ -109,6 +109,19 @@ class KeptQueryKeys : public ::testing::Test {
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     return r.out;
   }
+  // From the action bar: Output, File, the layout `downs` below Columns, the file name, OK.
+  void run_to_file(int downs, const std::string& name) {
+    press({F10, RIGHT, RIGHT, ENTER, DOWN, DOWN, ENTER});
+    for (int i = 0; i < downs; ++i) press({DOWN});
+    press({ENTER});
+    ASSERT_TRUE(shows("Output file"));
+    press({name, ENTER, DOWN, ENTER});
+  }
+  std::string file_after_run(const std::string& name) {
+    for (int i = 0; i < 100 && !inst.files().exists(name); ++i) term->settle(100, 200);
+    term->settle(300, 5000);
+    return inst.files().read(name);
+  }
   // The catalogue's records as qxdbtool dumps them: "number,logical,query,file" lines.
   std::string catalogue() { return qxdbtool({"dump", "4", "--recnum"}); }
   void seed_catalogue(const std::string& csv) {
@@ -141,6 +154,11 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   ASSERT_TRUE(shows("+- Kept queries"));
   shows("alpha");
   press({ESC});
+  // The query as the definition gives it, run to a file in the comma layout.
+  run_to_file(2, "RUN0.TXT");
+  const std::string by_name = file_after_run("RUN0.TXT");
+  EXPECT_NE(by_name.find("SHIPPED"), std::string::npos) << by_name;
+  EXPECT_EQ(by_name.find("CANCELLED"), std::string::npos) << by_name;
   keep("shipped", "KEPT1");
   EXPECT_EQ(file_when("KEPT1.QDF", kShipped), kShipped);
   EXPECT_EQ(catalogue(),
@@ -163,6 +181,9 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   ASSERT_TRUE(shows("+- Criteria"));
   shows("STATUS =  SHIPPED");
   press({ESC});
+  // Run, it gives the same bytes as before the keep.
+  run_to_file(2, "RUN1.TXT");
+  EXPECT_EQ(file_after_run("RUN1.TXT"), by_name);
 
   // The keep screen offers the loaded names with the replace box marked: the record is
   // replaced under the new query name.
@@ -180,6 +201,40 @@ TEST_F(KeptQueryKeys, KeepListAfterARestartLoadReplaceAndKeepASecond) {
   EXPECT_EQ(catalogue(),
             "1,CUSTOMER,names,NAMES.QDF\n2,ORDERS,alpha,ALPHA.QDF\n3,ORDERS,shipped2,KEPT1.QDF\n"
             "4,ORDERS,another query,KEPT2.QDF\n");
+  quit();
+
+  // Named on the command line the kept definition loads straight into the screens; the load
+  // screen lists the main file's three queries in name order.
+  start({"kept2"});
+  ASSERT_TRUE(shows("shipped2"));
+  EXPECT_LT(row_of("alpha"), row_of("another query")) << term->screen_text();
+  EXPECT_LT(row_of("another query"), row_of("shipped2")) << term->screen_text();
+  press({ESC});
+  shows("TOTAL");
+  quit();
+}
+
+// A logical name longer than the ten characters of the search is listed whole: only its own
+// queries, not those of a name one character shorter or differing in the last one.
+TEST_F(KeptQueryKeys, ATwelveCharacterLogicalNameListsItsQueries) {
+  std::string filelist = inst.files().read("filelist.cfg");
+  ASSERT_GE(filelist.size(), 3u * 128);
+  const std::string logical = "ORDERSBYDATE";
+  filelist.replace(2 * 128 + 74, 16, logical + std::string(16 - logical.size(), '\0'));
+  inst.files().write("filelist.cfg", filelist);
+  seed_catalogue("ORDERSBYDATF,other,OTHER.QDF\nORDERSBYDAT,short,SHORT.QDF\n");
+  start({"sales"});
+  ASSERT_TRUE(shows("+- Kept queries"));
+  press({ESC});
+  keep("kept", "KEPT1");
+  EXPECT_EQ(file_when("KEPT1.QDF", kShipped), kShipped);
+  EXPECT_NE(catalogue().find("3,ORDERSBYDATE,kept,KEPT1.QDF\n"), std::string::npos);
+  quit();
+  start({"sales"});
+  ASSERT_TRUE(shows("+- Kept queries"));
+  shows("kept");
+  EXPECT_EQ(row_of("other"), -1) << term->screen_text();
+  EXPECT_EQ(row_of("short"), -1) << term->screen_text();
   quit();
 }
 
@@ -252,8 +307,11 @@ TEST_F(KeptQueryKeys, ProgramSourceInEachFormToAFileTheScreenAndThePrinter) {
   press({TAB, "con: ", ENTER, DOWN, ENTER});
   ASSERT_TRUE(shows("; body image"));
   shows("; selection page");
+  press({ESC});
+  EXPECT_EQ(row_of("; selection page"), -1) << term->screen_text();
   for (const char* stray : {"con:.QXS", "lst:.QXS", "con:", "lst:"})
     EXPECT_FALSE(inst.files().exists(stray)) << stray;
+  quit();
 }
 
 TEST_F(KeptQueryKeys, WithoutTheCatalogueKeepAndLoadStayShut) {
