@@ -135,6 +135,24 @@ TEST_F(MaintKeys, ANewEntryPastTheEndPadsTheListWithZeroRecords) {
   leave();
 }
 
+// A logical name that would put its .FD elsewhere is refused when OK validates the dialog; the
+// dialog goes on from that field, and names left empty become the root name's root part.
+TEST_F(MaintKeys, ALogicalNameWithAPathIsRefusedAndEmptyNamesComeFromTheRoot) {
+  start();
+  open_list();
+  entries(0);
+  ASSERT_TRUE(p.wait_for_text("New file list entry")) << p.screen_text();
+  type("DATA/X1");
+  keys({DOWN, DOWN});
+  type("../x");
+  keys({DOWN, DOWN, ENTER});
+  ASSERT_TRUE(p.wait_for_text("Not a valid logical name")) << p.screen_text();
+  keys({ENTER, DEL, DEL, DEL, DEL, DOWN, DOWN, ENTER});
+  ASSERT_TRUE(p.wait_for_text("  5  X1")) << p.screen_text();
+  EXPECT_EQ(record(5), entry("DATA/X1", "X1", "X1"));
+  leave();
+}
+
 TEST_F(MaintKeys, EntriesAreEditedMovedAndRemovedKeepingTheirFiles) {
   start();
   open_list();
