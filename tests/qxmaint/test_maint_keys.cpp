@@ -109,6 +109,22 @@ TEST_F(MaintKeys, TheFileListShowsEachEntryAndLeavingRestoresTheTerminal) {
   EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
 }
 
+// With -Q painting is held through the start and released when the main window is up: the
+// window shows, and leaving ends with 0 and the terminal as it was.
+TEST_F(MaintKeys, AQuietStartShowsTheMainWindowOnceItIsUp) {
+  ASSERT_TRUE(p.start({program_path("qxmaint"), "-Q"},
+                      {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
+                       "QXPATH=" + dir.path(), "TERM=xterm"},
+                      dir.path()));
+  ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
+  EXPECT_TRUE(p.wait_for_text("File   Help")) << p.screen_text();
+  p.send(ALT_F4);
+  EXPECT_EQ(p.wait_exit(), 0);
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
+}
+
 // Entry 20 of a 10-record filelist.cfg: records 10 to 19 are written as zeros first.
 TEST_F(MaintKeys, ANewEntryPastTheEndPadsTheListWithZeroRecords) {
   std::string list = filelist();
