@@ -25,6 +25,7 @@ extern "C" {
 #include "ui/ui_init.h"
 #include "ui/ui_send.h"
 #include "ui/uihooks.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 
@@ -76,9 +77,7 @@ void list_store(int, int b, int) {
   if (b == 2) the_list.result.assign(ui_hooks.acc.valstr, *ui_hooks.acc.valstr_length);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 // One send command: message `m` with index i and text t.
 void send(int id, int m, int32_t i, const char* t) {

@@ -40,6 +40,7 @@
 #include "runtime/evalstk.h"
 #include "runtime/expr.h"
 #include "runtime/start.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 namespace fs = std::filesystem;
@@ -48,9 +49,7 @@ namespace {
 
 constexpr int PREFIX_QUERIES = 10000;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 void fail(const char* what) {
   std::fprintf(stderr, "bench_cnsfind: %s (error %d)\n", what, error_number());

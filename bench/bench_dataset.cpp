@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/vrx/vrxasm.h"
+#include "bench/benchvrx.h"
 
 extern char** environ;
 
@@ -29,14 +30,9 @@ namespace {
 
 constexpr long CUSTOMERS = 20000, ORDERS_EACH = 5, LINES_EACH = 5;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using qx::bench::write_file;
 
 // Runs argv in `dir` and waits; the seconds it took, or -1 when it failed (an exit code
 // other than `ok_code`).
@@ -61,14 +57,7 @@ double timed_run(const std::vector<std::string>& argv, const fs::path& dir, int 
 }
 
 bool assemble(const std::string& source, const fs::path& to) {
-  std::vector<uint8_t> file;
-  std::string errors;
-  if (!qx::vrx::assemble(source, file, errors, false)) {
-    std::fprintf(stderr, "%s\n", errors.c_str());
-    return false;
-  }
-  write_file(to, std::string(file.begin(), file.end()));
-  return true;
+  return qx::bench::assemble_program("bench_dataset", source, to.string());
 }
 
 long order_number(long c, long k) { return (c - 1) * ORDERS_EACH + k + 1; }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchio.h"
+#include "bench/benchvrx.h"
 #include "tools/vrx/vrxasm.h"
 
 namespace {
@@ -63,13 +63,7 @@ bool write_program(const std::string& path, int phases) {
         "ind 60 eq.i %200, 1\ngoto @again if 60\n";
   if (phases >= 3) source += "obj.send 3, [141, \"out.txt\"]\n";
   source += "stop\n";
-  std::vector<uint8_t> out;
-  std::string errors;
-  if (!qx::vrx::assemble(source, out, errors)) {
-    std::fprintf(stderr, "bench_editrepl: %s", errors.c_str());
-    return false;
-  }
-  return write_file(path, std::string(out.begin(), out.end()));
+  return assemble_program("bench_editrepl", source, path);
 }
 
 // Runs argv in `dir` with `input` on standard input (null: /dev/null) and standard output to
@@ -137,13 +131,8 @@ std::string without_cr(const std::string& s) {
 }  // namespace
 
 int main() {
-  char tmpl[] = "/tmp/bench_editrepl.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
-  chmod(dir.c_str(), 0700);
-  std::string demo = std::string(QX_DEMO_DIR);
-  write_file(dir + "/termlist.cfg", read_file(demo + "/termlist.cfg"));
-  write_file(dir + "/filelist.cfg", std::string(128, '\0'));
+  std::string dir = make_scratch("bench_editrepl");
+  if (dir.empty()) return 1;
   int alphas = 0;
   std::string text = generated_text(&alphas);
   std::vector<std::string> qx_env = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "QXPATH=" + dir,

@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "bench/benchdb.h"
 #include "tests/isam/support/isamverify.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 namespace fs = std::filesystem;
@@ -45,9 +46,7 @@ namespace {
 
 constexpr int PROCESSES = 4;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 void fail(const char* what) {
   std::fprintf(stderr, "bench_engine: %s (error %d)\n", what, error_number());

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchio.h"
+#include "bench/benchvrx.h"
 #include "tools/vrx/vrxasm.h"
 
 namespace {
@@ -218,13 +218,7 @@ SIDE_T measure_qxrun(const std::string& dir) {
   SIDE_T side;
   std::string qxrun = std::string(QX_BIN_DIR) + "/qxrun";
   for (bool idle : {false, true}) {
-    std::vector<uint8_t> out;
-    std::string errors;
-    if (!qx::vrx::assemble(qxrun_source(idle), out, errors) ||
-        !write_file(dir + "/BENCH.VRX", std::string(out.begin(), out.end()))) {
-      std::fprintf(stderr, "bench_evloop: %s", errors.c_str());
-      return side;
-    }
+    if (!assemble_program("bench_evloop", qxrun_source(idle), dir + "/BENCH.VRX")) return side;
     PTY_RUN_T run;
     if (!run.start({qxrun, "BENCH"}, environment(dir), dir) || !run.wait_for("ready", 20000))
       return side;
@@ -261,12 +255,8 @@ SIDE_T measure_curses(const std::string& self) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--curses") == 0) return curses_counter(false);
   if (argc > 1 && std::strcmp(argv[1], "--curses-idle") == 0) return curses_counter(true);
-  char tmpl[] = "/tmp/bench_evloop.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
-  chmod(dir.c_str(), 0700);
-  write_file(dir + "/termlist.cfg", read_file(std::string(QX_DEMO_DIR) + "/termlist.cfg"));
-  write_file(dir + "/filelist.cfg", std::string(128, '\0'));
+  std::string dir = make_scratch("bench_evloop");
+  if (dir.empty()) return 1;
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 1;

@@ -21,6 +21,7 @@
 #include "runtime/formdp.h"
 #include "runtime/interp.h"
 #include "runtime/start.h"
+#include "bench/benchio.h"
 
 namespace {
 
@@ -95,9 +96,7 @@ struct FORM_T {
   }
 };
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using qx::bench::seconds_since;
 
 double measure_formdp() {
   qx::plat::FakeConsole con(ROWS, COLS);

@@ -13,6 +13,7 @@
 #include "lib/errstat.h"
 #include "lib/isam/btree.h"
 #include "lib/isam/isamhook.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 
@@ -21,9 +22,7 @@ namespace {
 constexpr int KEYS = 200000;
 constexpr int KEY_LENGTH = 8;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 struct FIGURES_T {
   double insert = 0, find = 0, scan = 0, find_mu = 0, scan_mu = 0;

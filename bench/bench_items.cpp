@@ -21,6 +21,7 @@
 #include "ui/ui_init.h"
 #include "ui/ui_send.h"
 #include "ui/uihooks.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 
@@ -30,9 +31,7 @@ constexpr int ITEMS = 50000;
 constexpr int TEXT_LENGTH = 20;
 constexpr int SEARCHES = 1000;
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 // Capital letters from a fixed seed, so that case folding and GLOB's case agree.
 std::vector<std::string> random_texts(uint32_t seed) {

@@ -25,6 +25,7 @@
 #include "lib/isam/record.h"
 #include "qxquery/qopen.h"
 #include "qxquery/qrun.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 namespace fs = std::filesystem;
@@ -67,9 +68,7 @@ std::string definition(long max) {
   std::exit(1);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using qx::bench::seconds_since;
 
 std::string cents_text(int64_t cents) {
   char b[32];

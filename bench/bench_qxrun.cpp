@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchio.h"
+#include "bench/benchvrx.h"
 #include "tools/vrx/vrxasm.h"
 
 namespace {
@@ -33,13 +33,7 @@ bool write_loop_program(const std::string& path, long limit) {
       "inc %201, %200\n"
       "goto @loop if !122\n"
       "stop\n";
-  std::vector<uint8_t> out;
-  std::string errors;
-  if (!qx::vrx::assemble(source, out, errors)) {
-    std::fprintf(stderr, "bench_qxrun: %s", errors.c_str());
-    return false;
-  }
-  return write_file(path, std::string(out.begin(), out.end()));
+  return assemble_program("bench_qxrun", source, path);
 }
 
 // Runs qxrun on the program in `dir` (output to /dev/null); the wall time, or -1.
@@ -106,13 +100,8 @@ double run_lua(long n, bool counted) {
 }  // namespace
 
 int main() {
-  char tmpl[] = "/tmp/bench_qxrun.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
-  chmod(dir.c_str(), 0700);
-  std::string demo = std::string(QX_DEMO_DIR);
-  write_file(dir + "/termlist.cfg", read_file(demo + "/termlist.cfg"));
-  write_file(dir + "/filelist.cfg", std::string(128, '\0'));
+  std::string dir = make_scratch("bench_qxrun");
+  if (dir.empty()) return 1;
 
   double qx_start = best_qxrun(dir, 0);
   double qx_full = best_qxrun(dir, ITERATIONS);

@@ -35,15 +35,14 @@
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
 #include "tests/isam/support/isamverify.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 namespace fs = std::filesystem;
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 void fail(const char* what) {
   std::fprintf(stderr, "bench_qxsort: %s (error %d)\n", what, error_number());

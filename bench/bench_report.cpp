@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/vrx/vrxasm.h"
+#include "bench/benchvrx.h"
 
 extern char** environ;
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,10 +35,7 @@ std::string slurp(const fs::path& path) {
   return s.str();
 }
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using qx::bench::write_file;
 
 // Runs argv in `dir` with its standard output into `out` (empty: /dev/null) and waits; the
 // seconds it took, or -1 when it could not run or failed (exit codes in `ok_codes`).
@@ -69,14 +65,7 @@ double timed_run(const std::vector<std::string>& argv, const fs::path& dir, cons
 }
 
 bool assemble(const std::string& source, const fs::path& to) {
-  std::vector<uint8_t> file;
-  std::string errors;
-  if (!qx::vrx::assemble(source, file, errors, false)) {
-    std::fprintf(stderr, "%s\n", errors.c_str());
-    return false;
-  }
-  write_file(to, std::string(file.begin(), file.end()));
-  return true;
+  return qx::bench::assemble_program("bench_report", source, to.string());
 }
 
 void report(const char* what, long n, double ours, double theirs, bool same) {

@@ -22,6 +22,7 @@ extern "C" {
 #include "ui/ui_init.h"
 #include "ui/ui_send.h"
 #include "ui/uihooks.h"
+#include "bench/benchio.h"
 
 using namespace qx;
 
@@ -40,9 +41,7 @@ void run_method(int, int) {
   pushed_sum = 0;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using qx::bench::seconds_since;
 
 double run_sends(int64_t* total) {
   heap_init();

@@ -1,5 +1,5 @@
-// What the benchmarks that run programs in a scratch directory share: the time since a start,
-// whole-file reads and writes, and the removal of the directory afterwards.
+// What the benchmarks share: the time since a start, whole-file reads and writes, and the
+// removal of a scratch directory afterwards.
 #pragma once
 #include <chrono>
 #include <cstdio>

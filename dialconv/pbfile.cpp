@@ -46,14 +46,6 @@ int write_bytes(int handle, const uint8_t* p, size_t n, int64_t offset) {
   return PB_IO_ERROR;
 }
 
-// Reads `n` bytes at `offset`: 0, or -1 with the system error noted.
-int read_bytes(int handle, uint8_t* p, size_t n, int64_t offset) {
-  int64_t rc = file_ops().read_at(handle, p, n, offset);
-  if (rc == int64_t(n)) return 0;
-  note_system_error(rc);
-  return PB_IO_ERROR;
-}
-
 // Reads `n` bytes of a record at `offset`: 0; PB_DAMAGED when the file ends before the
 // record does (its slot or length lies); -1 with the system error noted when the read fails.
 int read_record_bytes(int handle, uint8_t* p, size_t n, int64_t offset) {

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/bcdnum.h"
+#include "lib/dates.h"
 #include "lib/errstat.h"
+#include "lib/isam/field.h"
 #include "lib/isam/btree.h"
 #include "lib/isam/buildkey.h"
 #include "lib/isam/fcb.h"
@@ -233,7 +236,8 @@ int open_cleanup(FILE_REF_T ref, CHANNEL_T* ch, bool* has_bad) {
     if (channel_status(ch)) {
       result = CLEAN_NO_REPORT;
     } else {
-      restructure_progress(PROGRESS_START, 0, maint_text(16429));
+      maint_hooks.task_window(TASK_OPEN, maint_text(16429));
+      maint_hooks.task_window(TASK_TEXT, maint_text(20544));
       result = CLEAN_NO_DUPLICATES;
       for (;;) {
         int64_t at = channel_tell(ch);
@@ -251,7 +255,7 @@ int open_cleanup(FILE_REF_T ref, CHANNEL_T* ch, bool* has_bad) {
           break;
         }
       }
-      restructure_progress(PROGRESS_CLOSE);
+      maint_hooks.task_window(TASK_CLOSE, "");
     }
   }
   if (result != CLEAN_READY) {
@@ -299,7 +303,7 @@ int load_duplicate_group(FILE_REF_T ref, CHANNEL_T* ch, std::vector<int32_t>* li
 int delete_group_except(FILE_REF_T ref, CHANNEL_T* ch, int32_t keep, bool progress) {
   FCB_T* f = definition_block(ref);
   int n = ref.file;
-  if (progress) restructure_progress(PROGRESS_START, 0, maint_text(16429));
+  if (progress) maint_hooks.task_window(TASK_OPEN, maint_text(16429));
   GROUP_T g = read_group(ref, ch);
   int result = g.stopped ? CLEAN_STOPPED : CLEAN_GROUP_DONE;
   std::vector<int32_t> done;
@@ -320,7 +324,7 @@ int delete_group_except(FILE_REF_T ref, CHANNEL_T* ch, int32_t keep, bool progre
     if (result != CLEAN_GROUP_DONE || !f) break;
     if (r == keep || std::find(done.begin(), done.end(), r) != done.end()) continue;
     done.push_back(r);
-    maint_hooks.status_line(maint_format(16444, "d", {FORMAT_ARG_T::of(int64_t(r))}));
+    maint_hooks.task_window(TASK_TEXT, maint_format(16444, "d", {FORMAT_ARG_T::of(int64_t(r))}));
     if (read_by_number(f, n, r)) {
       // With its keys, so that no index points at the released slot.
       if (db_delete(n)) {
@@ -336,14 +340,113 @@ int delete_group_except(FILE_REF_T ref, CHANNEL_T* ch, int32_t keep, bool progre
     if (maint_hooks.cancelled()) result = CLEAN_STOPPED;
   }
   if (f) clear_record_buffer(f);
-  if (progress) restructure_progress(PROGRESS_CLOSE);
+  if (progress) maint_hooks.task_window(TASK_CLOSE, "");
   return result;
 }
 
 void skip_group(CHANNEL_T* ch, FILE_REF_T ref) { read_group(ref, ch); }
 
+namespace {
+constexpr int ANSWER_FINISH = 1009, ANSWER_SKIP = 1200, ANSWER_DELETE = 1206;
+
+// The first record named by the group at the channel's position; the position is kept.
+int32_t first_of_group(CHANNEL_T* ch) {
+  int64_t kept = channel_tell(ch);
+  int32_t first = 0, second = 0;
+  if (skip_to_duplicate(ch)) {
+    std::string word;
+    read_bad_entry(ch, &word, &first, &second);
+  }
+  channel_seek(ch, kept);
+  return first;
+}
+}  // namespace
+
+int next_group(FILE_REF_T ref, CHANNEL_T* ch, std::vector<int32_t>* list) {
+  maint_hooks.task_window(TASK_OPEN, maint_text(16429));
+  maint_hooks.task_window(TASK_TEXT, maint_text(20502));
+  int outcome = NEXT_FINISH;
+  list->clear();
+  while (bad_entries_left(ch)) {
+    int loaded = load_duplicate_group(ref, ch, list, CLEAN_GROUP_LIMIT);
+    if (loaded == CLEAN_GROUP_LOADED) {
+      outcome = NEXT_SHOWN;
+      break;
+    }
+    if (loaded == CLEAN_ONE_LEFT) {
+      skip_group(ch, ref);
+      continue;
+    }
+    if (loaded != CLEAN_GROUP_TOO_LARGE) break;  // stopped, or no memory
+    int answer = maint_hooks.question(12302, CLEAN_GROUP_LIMIT, ANSWER_FINISH);
+    if (answer == ANSWER_SKIP) {
+      skip_group(ch, ref);
+      continue;
+    }
+    if (answer == ANSWER_DELETE &&
+        delete_group_except(ref, ch, first_of_group(ch), false) != CLEAN_STOPPED)
+      outcome = NEXT_ENDED;
+    break;
+  }
+  if (outcome != NEXT_SHOWN) list->clear();
+  maint_hooks.task_window(TASK_CLOSE, "");
+  return outcome;
+}
+
+int show_record(FILE_REF_T ref, int32_t r, std::vector<std::string>* lines) {
+  lines->clear();
+  FCB_T* f = definition_block(ref);
+  int n = ref.file;
+  if (!f) {
+    set_error(72);
+    return 1;
+  }
+  set_current_file(n);
+  clear_record_buffer(f);
+  if (r < 1) {
+    set_error(25);
+    return 1;
+  }
+  fcb_set_current_record(f, r);
+  if (!db_find(n, 0, FIND_EQ)) {
+    if (!error_pending()) set_error(25);
+    return 1;
+  }
+  constexpr size_t TEXT_SHOWN = 239;  // of an A or T field
+  const int nf = def_field_count(ref);
+  for (int k = 1; k <= nf; ++k) {
+    FILE_REF_T field = file_ref(n, k);
+    int type = field_type_of(field);
+    if (type == FT_O || type == FT_B) continue;
+    std::string line = field_name(field);
+    line.resize(16, ' ');
+    if (type == FT_N || type == FT_D) {
+      uint8_t number[12] = {};
+      if (get_field_number(n, k, number)) {
+        char text[64] = {};
+        if (type == FT_D) {
+          date_to_text(number, text, DATE_TEXT_SIZE);
+        } else {
+          number_to_text(number, text, 40, field_decimals_of(field));
+          size_t lead = std::strspn(text, " ");
+          std::memmove(text, text + lead, std::strlen(text + lead) + 1);
+        }
+        line += text;
+      }
+    } else {
+      std::vector<char> text(size_t(std::max(field_length_of(field), 1)) + 1, '\0');
+      int got = get_field_text(n, k, text.data(), text.size());
+      if (got > 0) line.append(text.data(), std::min(size_t(got), TEXT_SHOWN));
+    }
+    if (error_pending()) clear_error();
+    lines->push_back(line);
+  }
+  clear_record_buffer(f);
+  return 0;
+}
+
 int delete_all_duplicates(FILE_REF_T ref, CHANNEL_T* ch) {
-  restructure_progress(PROGRESS_START, 0, maint_text(8193));
+  maint_hooks.task_window(TASK_OPEN, maint_text(8193));
   int result = CLEAN_ALL_DONE;
   while (skip_to_duplicate(ch)) {
     int64_t at = channel_tell(ch);
@@ -356,7 +459,7 @@ int delete_all_duplicates(FILE_REF_T ref, CHANNEL_T* ch) {
       break;
     }
   }
-  restructure_progress(PROGRESS_CLOSE);
+  maint_hooks.task_window(TASK_CLOSE, "");
   return result;
 }
 

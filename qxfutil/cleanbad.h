@@ -64,4 +64,19 @@ void skip_group(CHANNEL_T* ch, FILE_REF_T ref);
 // Keeps the first record of every group and deletes the others. 14 done, 2 stopped.
 int delete_all_duplicates(FILE_REF_T ref, CHANNEL_T* ch);
 
+// Results of next_group.
+enum : int { NEXT_SHOWN = 1, NEXT_FINISH = 2, NEXT_ENDED = 3 };
+
+// Loads the next group of the report into `list` for the work area, passing over groups of
+// which one record is left. NEXT_SHOWN: the group is in `list` (the status line shows the
+// logical name and the count); NEXT_FINISH: no group left, stopped or no memory, or a group
+// over the limit answered 1009 (the screen finishes); NEXT_ENDED: a group over the limit
+// answered 1206 and all but its first record were deleted.
+int next_group(FILE_REF_T ref, CHANNEL_T* ch, std::vector<int32_t>* list);
+
+// The lines of a record pane for record `r`: one per field except O and B fields, the field's
+// name padded to 16 characters and its value (A and T text up to 239 characters, N the number,
+// D the date). 0, or 1 with the read's error pending.
+int show_record(FILE_REF_T ref, int32_t r, std::vector<std::string>* lines);
+
 }  // namespace qx

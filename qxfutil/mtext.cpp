@@ -2,6 +2,10 @@
 // source changes.
 #include "qxfutil/mtext.h"
 
+#include "lib/errstat.h"
+#include "lib/strutil.h"
+
+#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
@@ -44,6 +48,15 @@ std::string maint_format(int n, const char* signature, std::initializer_list<FOR
   char out[FORMATTED_SIZE];
   format_text(it->second, std::vector<FORMAT_ARG_T>(args), out, sizeof out);
   return out;
+}
+
+std::string maint_error_line(int error) {
+  char text[256] = {};
+  get_error_text(error, text, sizeof text);
+  trim_right(text);
+  char line[320];
+  std::snprintf(line, sizeof line, "Error #%d: %s.", error, text);
+  return line;
 }
 
 void fill_text_slots() {

@@ -19,6 +19,10 @@ const char* maint_text(int n);
 // Text n formatted with `args` of the kinds in `signature` ("s" text, "d" number).
 std::string maint_format(int n, const char* signature, std::initializer_list<FORMAT_ARG_T> args);
 
+// The exit-status window's line for error `error`: "Error #%d: %s." with its text from the
+// error-text files, trailing blanks cut.
+std::string maint_error_line(int error);
+
 // The text slots: 8232 (field 0's name), 8210 (a field without a name, with its number),
 // 8217 (a file without a name, with its number), 8209, 8216; filled from the source.
 void fill_text_slots();

@@ -7,6 +7,7 @@
 
 #include "lib/errstat.h"
 #include "lib/filepool.h"
+#include "lib/memalloc.h"
 #include "platform/files.h"
 #include "qxfutil/mhooks.h"
 #include "qxfutil/mtext.h"
@@ -65,37 +66,45 @@ int create_work_file(DBFILE_T* f, const std::string& name) {
   return 0;
 }
 
-namespace {
-std::string clock_text(int64_t seconds) {
-  seconds %= 86400;
-  char out[8];
-  std::snprintf(out, sizeof out, "%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60));
-  return out;
-}
-}  // namespace
+char* maint_valstr = nullptr;
+size_t maint_valstr_size = 0;
 
-void progress_state_start(RESTRUCTURE_PROGRESS_T* p, const char* title, int64_t now) {
-  *p = RESTRUCTURE_PROGRESS_T{};
-  p->start = p->last = now;
-  p->item[0] = title;
-  p->item[1] = "0";
-  p->item[2] = p->item[3] = clock_text(now);
+int resize_value_buffer(size_t size) {
+  const size_t old = maint_valstr_size;
+  if (maint_valstr) tool_free(maint_valstr);
+  maint_valstr = static_cast<char*>(tool_calloc(size + 1));
+  if (maint_valstr) {
+    maint_valstr_size = size;
+    return error_pending() ? 1 : 0;
+  }
+  set_error(10);
+  maint_valstr = static_cast<char*>(tool_calloc(old + 1));
+  if (!maint_valstr) {
+    char text[160];
+    internal_check_text(text, sizeof text, "rebuild", 1104, "valstr");
+    internal_error(text);
+  }
+  maint_valstr_size = old;
+  return 1;
 }
 
-bool progress_state_step(RESTRUCTURE_PROGRESS_T* p, int64_t now) {
-  p->count++;
-  if (p->total <= 0) return false;
-  int64_t since = now - p->last;
-  if (since < 0) since += 86400;
-  if (since < 10) return false;
-  if (now < p->last) p->midnights++;
-  p->last = now;
-  p->item[1] = std::to_string(p->count * 100 / p->total);
-  p->item[3] = clock_text(now);
-  int64_t elapsed = now + 86400 * p->midnights - p->start;
-  int64_t rate = elapsed > 0 ? p->count / elapsed : 0;
-  if (rate > 0) p->item[4] = clock_text(now + (p->total - p->count) / rate);
-  return true;
+int check_restructure_path(const std::string& typed, std::string* dir) {
+  std::string value = typed.empty() ? std::string(maint_text(8195)) : typed;
+  if (value.size() > 1) {
+    // The extension of the last component goes; the separator is added unless typed.
+    const char last = typed.empty() ? '\\' : typed.back();
+    value = with_extension(value, "");
+    if (last != '\\' && last != '/') value += maint_text(8239)[0] ? maint_text(8239) : "/";
+  }
+  std::string probe = value + maint_text(8241);
+  const plat::FILE_OPS_T& fo = plat::file_ops();
+  int h = fo.open(probe.c_str(), plat::OPEN_READ_WRITE | plat::OPEN_CREATE | plat::OPEN_EXCLUSIVE |
+                                     plat::OPEN_PRIVATE, nullptr);
+  if (h < 0) return 1;
+  fo.close(h);
+  fo.unlink(probe.c_str());
+  *dir = value;
+  return 0;
 }
 
 int copy_file(const char* source, const char* destination, const char* mode_from) {

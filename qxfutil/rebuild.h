@@ -7,6 +7,7 @@
 
 #include "lib/isam/dbfile.h"
 #include "qxfutil/ddwork.h"
+#include "qxfutil/mhooks.h"
 
 namespace qx {
 
@@ -42,26 +43,31 @@ int copy_file(const char* source, const char* destination, const char* mode_from
 // The scratch file number under which the old form of a file being restructured is open.
 constexpr int SCRATCH_FILE = 251;
 
+// The value buffer through which the restructure copies fields: at least 2048 bytes, enlarged
+// to the longest field of the file being restructured plus one while it runs.
+constexpr size_t VALUE_BUFFER_MIN = 2048;
+extern char* maint_valstr;
+extern size_t maint_valstr_size;  // usable bytes; the buffer holds one more
+// Frees the buffer and allocates `size` + 1 bytes; when that fails the old size + 1 again with
+// error 10 pending (the internal-error stop when even that fails). Returns the pending flag.
+int resize_value_buffer(size_t size);
+
+// The memory a restructure of records of `record_length` bytes needs besides its buffers.
+constexpr uint32_t RESTRUCTURE_MEMORY = 16384;
+
 // Rewrites file `ref` (its definition open) in the form its control block describes: the
 // current header layout, the compression of byte 31 with a new custom table when status bit
 // 12 asks for one. The records are read from the old files opened again as file 251 and
 // written in place or into ".DA!", ".VL!" and ".HD!" work files (in `dir` when given), which
 // replace the originals only when every record was copied. On failure the old files are as
-// they were and open again. Returns the pending-error flag.
+// they were and open again. Error 10 when the free memory is short of the record length plus
+// 16384 bytes, or the value buffer cannot hold the longest field. Returns the pending flag.
 int restructure_file(FILE_REF_T ref, bool in_place, const char* dir);
 
-// The restructure progress window's items (0 title, 1 percentage done, 2 start time, 3 time of
-// the last update, 4 estimated end, times "hh:mm") and the state they are computed from;
-// times are seconds of the day, passed in by the window's owner.
-struct RESTRUCTURE_PROGRESS_T {
-  std::string item[5];
-  int64_t start = 0, last = 0, midnights = 0, count = 0, total = 0;
-};
-
-// Start: title, "0", the time twice, no estimate; no steps yet.
-void progress_state_start(RESTRUCTURE_PROGRESS_T* p, const char* title, int64_t now);
-// One step. The items are updated at most every 10 seconds and never while the total is 0;
-// returns true when they were. A time below the last one means midnight passed.
-bool progress_state_step(RESTRUCTURE_PROGRESS_T* p, int64_t now);
+// The work directory typed into RESTRUCTUREPATH checked as the restructure will use it: empty
+// gives "QXDEFS\\" (text 8195); a longer value loses its extension and gets a directory
+// separator unless it ends in one; a file of text 8241's name must be creatable in it (made
+// exclusively, closed and deleted again). 0 with the directory in *dir, or 1 (refused).
+int check_restructure_path(const std::string& typed, std::string* dir);
 
 }  // namespace qx

@@ -254,6 +254,73 @@ int show_sort_log(std::vector<std::string>* lines) {
   return 0;
 }
 
+int run_reindex(int b, int d) {
+  normalize_selection();
+  if (write_sort_list(b, d)) {
+    remove_name(&sort_list_name);
+    return 1;
+  }
+  if (run_sort_and_scan_log()) return 1;
+  maint_hooks.exit_status(EXIT_OPEN, "");
+  std::vector<std::string> lines;
+  int failed = show_sort_log(&lines);
+  if (failed) {
+    maint_hooks.status_line(maint_format(16415, "s", {FORMAT_ARG_T::of(sort_log_name.c_str())}));
+  } else {
+    for (const std::string& line : lines) maint_hooks.status_line(line);
+    remove_name(&sort_log_name);
+  }
+  maint_hooks.exit_status(EXIT_SHOW, "");
+  return failed;
+}
+
+namespace {
+
+// The line of a header repair's result.
+int repair_text(int result) {
+  static const int texts[] = {24594, 24595, 24596, 24597, 24598};
+  return result >= 0 && result <= 4 ? texts[result] : 24595;
+}
+
+}  // namespace
+
+void check_headers(const std::vector<int>& files) {
+  maint_hooks.exit_status(EXIT_OPEN, "");
+  maint_hooks.task_window(TASK_OPEN, maint_text(24590));
+  for (int n : files) {
+    FILE_REF_T ref = file_ref(n);
+    const std::string logical = logical_name(ref);
+    const FORMAT_ARG_T name = FORMAT_ARG_T::of(logical.c_str());
+    auto line = [&](int text) { maint_hooks.status_line(maint_format(text, "s", {name})); };
+    maint_hooks.task_window(TASK_TEXT, maint_format(24591, "s", {name}));
+    int result = check_file_header(ref);
+    clear_error();
+    if (result == 0) {
+      line(24588);
+    } else if (result == 1) {
+      line(24589);
+    } else if (result == 8) {
+      line(24595);
+    } else if (result & 6) {
+      if (result & 2) line(24592);
+      if (result & 4) line(24593);
+      int repaired = repair_file_header(ref, (result & 4) != 0, (result & 2) != 0);
+      if (repaired == 2)
+        maint_hooks.status_line(maint_format(24596, "sd", {name, FORMAT_ARG_T::of(int64_t(n))}));
+      else
+        line(repair_text(repaired));
+      if (error_pending()) {
+        int error = error_number();
+        clear_error();
+        maint_hooks.status_line(maint_error_line(error));
+      }
+    }
+    if (maint_hooks.cancelled()) break;
+  }
+  maint_hooks.task_window(TASK_CLOSE, "");
+  maint_hooks.exit_status(EXIT_SHOW, "");
+}
+
 int check_file_header(FILE_REF_T ref) {
   std::string name = dat_path_of(ref);
   if (name.empty()) name = std::string(root_name(ref)) + ".DAT";

@@ -64,6 +64,19 @@ int load_header_copy(const char* name, FCB_T* f);
 // QXSORT reported problems, 3 no copy, 4 the copy damaged.
 int repair_file_header(FILE_REF_T ref, bool fix_header, bool fix_counts);
 
+// The Reindex action: the selection normalized, the list written with the bad-record item `b`
+// and the duplicate item `d`, QXSORT run on it; unless it reported problems (its log then
+// stays, named in a box), the log's lines go into the exit-status window, which is shown, and
+// the log is deleted. Returns 0 when the whole action succeeded (the screen then closes), 1
+// otherwise.
+int run_reindex(int b, int d);
+
+// The header check of the file list's chosen files: per file a line of the exit-status window
+// (24588 good, 24589 not checked, 24595 not opened; 24592 and 24593 for damage followed by
+// the repair's line 24594..24598 and its error line), the task window's stop request ending
+// the loop; the exit-status window is shown at the end.
+void check_headers(const std::vector<int>& files);
+
 // Closes the platform handles of an open file's .DAT and .VLD; the pooled records stay and
 // reopen on their next access.
 void close_file_handles(FILE_REF_T ref);

@@ -8,6 +8,7 @@
 
 #include "lib/bytes.h"
 #include "lib/errstat.h"
+#include "lib/memalloc.h"
 #include "lib/isam/dbhdr.h"
 #include "lib/isam/dmcomp.h"
 #include "lib/isam/fcb.h"
@@ -77,6 +78,17 @@ bool chain_slot(FCB_T* f, int32_t r) {
   }
   if (reuse) fcb_set_u32(f, H_DELETED_HEAD, uint32_t(r));
   return true;
+}
+
+// The longest field of file n in bytes, at least the value buffer's least size.
+size_t longest_field(FILE_REF_T ref) {
+  size_t longest = VALUE_BUFFER_MIN;
+  int nf = def_field_count(ref);
+  for (int k = 1; k <= nf; ++k) {
+    int length = field_length_of(file_ref(ref.file, k));
+    if (length > 0 && size_t(length) > longest) longest = size_t(length);
+  }
+  return longest;
 }
 
 // Closes file 251 without closing the file records it shares with file n.
@@ -271,6 +283,11 @@ int restructure_file(FILE_REF_T ref, bool in_place, const char* dir) {
   }
   FCB_T* f = s.f;
   set_current_file(n);
+  // Step 2: the copy's memory besides the buffers it allocates.
+  if (tool_mem_available() < uint32_t(fcb_record_length(f)) + RESTRUCTURE_MEMORY) {
+    set_error(10);
+    return 1;
+  }
   s.saved[0] = f->image[H_LAYOUT_MARK];
   s.saved[1] = f->image[H_LAYOUT];
   s.saved[2] = f->image[H_HEADER_BLOCKS];
@@ -290,6 +307,12 @@ int restructure_file(FILE_REF_T ref, bool in_place, const char* dir) {
   close_record(f->vld);
   if (open_file_by_path(SCRATCH_FILE, root_name(ref)) || !(s.g = open_file_block(SCRATCH_FILE))) {
     undo(&s);
+    return 1;
+  }
+  if (resize_value_buffer(longest_field(ref))) {
+    undo(&s);
+    resize_value_buffer(VALUE_BUFFER_MIN);
+    restructure_progress(PROGRESS_CLOSE);
     return 1;
   }
   s.g->image[H_MODE] = MODE_NO_WRITE_ACCESS;
@@ -345,6 +368,21 @@ int restructure_file(FILE_REF_T ref, bool in_place, const char* dir) {
     if (!error_pending()) {
       close_scratch(&s);
       replace_files(&s, checksums);
+    }
+  }
+  // Step 15: the value buffer back to its least size, keeping the run's own error.
+  {
+    bool was = error_pending();
+    int kept = error_number();
+    std::string detail = err_state.detail;
+    clear_error();
+    resize_value_buffer(VALUE_BUFFER_MIN);
+    if (was) {
+      clear_error();
+      set_error(kept);
+      set_error_detail(detail.c_str());
+    } else {
+      clear_error();
     }
   }
   if (error_pending()) {

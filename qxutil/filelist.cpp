@@ -15,6 +15,7 @@
 #include "qxfutil/delfiles.h"
 #include "qxfutil/mtext.h"
 #include "qxsort/iload.h"
+#include "qxutil/flaction.h"
 #include "qxutil/flnames.h"
 #include "qxutil/modal.h"
 #include "qxutil/msgbox.h"
@@ -438,12 +439,12 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       ask(edit, 119);
       return answer(0);
     }
-    case 1050: case 1470: case 1504: case 1507:
-      // Emptying, recompression, the header check and conversion come with the file
-      // operations; until then each says that it cannot run.
-      set_error(53);
-      runtime_error_box(1);
+    case 1050: empty_files(o); return answer(0);
+    case 1470: run_modal(mobj(OBJ_FLRECOMPRESS)); return answer(0);
+    case 1504:
+      if (question_box(12326) == MSG_OK) check_headers_action(o);
       return answer(0);
+    case 1507: run_modal(mobj(OBJ_FLCONVERT)); return answer(0);
     default:
       return ui_pass_to_parent(FILELISTSELECT, o, m, a1, a2);
   }
@@ -649,15 +650,6 @@ MsgValue GETFILENUMBERTOMOVE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     }
     default: return ui_pass_to_parent(GETFILENUMBERTOMOVE, o, m, a1, a2);
   }
-}
-
-MsgValue PENDING_SCREEN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  if (m == 117 || m == 1101) {
-    set_error(53);
-    runtime_error_box(1);
-    return answer(m == 1101 ? 0 : 1);
-  }
-  return CLIENT_BASE(PENDING_SCREEN, o, m, a1, a2);
 }
 
 }  // namespace qx

@@ -33,8 +33,5 @@ MsgValue GETDISPLAYNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue GETVORNNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue GETDEFNAME(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue GETFILENUMBERTOMOVE(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
-// The screens and dialogs whose work the file operations bring: until they are there each
-// reports, when it is opened, that it cannot run.
-MsgValue PENDING_SCREEN(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 
 }  // namespace qx

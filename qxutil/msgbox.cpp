@@ -47,14 +47,14 @@ std::string signature_of(BOX_ARGS args) {
   return s;
 }
 
-// Message 92 takes its text as the first argument.
-void add_text(OBJECT_T* object, const std::string& text) {
+// Message 92 writes the text of its first argument at the cursor.
+void write_text(OBJECT_T* object, const std::string& text) {
   if (object) ui_send_message(object, MSG_ADD, mv_text(text.c_str()), mv_int(0));
 }
 
 void replace_text(OBJECT_T* object, const std::string& text) {
   ask(object, MSG_CLEAR);
-  add_text(object, text);
+  write_text(object, text);
 }
 
 int run_box(MAINT_OBJECT text, MAINT_OBJECT prompt, MAINT_OBJECT box, int n, const char* sig,
@@ -111,7 +111,7 @@ void set_text(int n, OBJECT_T* object, const char* sig, BOX_ARGS args) {
 }
 
 void add_line(OBJECT_T* object, const std::string& line) {
-  add_text(object, line);
+  write_text(object, line);
   ask(object, MSG_LINE_ADDED);
   ask(object, MSG_LINE_SHOWN);
 }
@@ -122,12 +122,7 @@ void set_text_and_show(int n, OBJECT_T* object, const char* sig, BOX_ARGS args) 
 
 void error_line(int error, OBJECT_T* object) {
   clear_error();
-  char text[256] = {};
-  get_error_text(error, text, sizeof text);
-  trim_right(text);
-  char line[320];
-  std::snprintf(line, sizeof line, "Error #%d: %s.", error, text);
-  add_line(object, line);
+  add_line(object, maint_error_line(error));
 }
 
 void please_wait_show(int n, const char* sig, BOX_ARGS args) {
@@ -141,8 +136,10 @@ void please_wait_hide() {
 
 int please_wait_depth() { return wait_depth; }
 
-void progress_open(int n, const char* sig, BOX_ARGS args) {
-  ask_text(mobj(OBJ_STATUSTITLE), MSG_SET_VALUE, 0, box_text(n, sig, args, 256).c_str());
+void progress_open(int n, const char* sig, BOX_ARGS args) { progress_open_text(box_text(n, sig, args, 256)); }
+
+void progress_open_text(const std::string& title) {
+  ask_text(mobj(OBJ_STATUSTITLE), MSG_SET_VALUE, 0, title.substr(0, 256).c_str());
   OBJECT_T* buttons = mobj(OBJ_STATUSBUTTONS);
   if (ask(buttons, MSG_ACTIVE)) return;
   ask(buttons, MSG_COLOUR, palette_byte(buttons, 2));
@@ -150,9 +147,9 @@ void progress_open(int n, const char* sig, BOX_ARGS args) {
   set_key_read_mode(KEY_READ_POLL);
 }
 
-void progress_text(int n, const char* sig, BOX_ARGS args) {
-  replace_text(mobj(OBJ_STATUSTEXT), box_text(n, sig, args, 256));
-}
+void progress_text(int n, const char* sig, BOX_ARGS args) { progress_set_text(box_text(n, sig, args, 256)); }
+
+void progress_set_text(const std::string& text) { replace_text(mobj(OBJ_STATUSTEXT), text.substr(0, 256)); }
 
 void progress_close() {
   OBJECT_T* buttons = mobj(OBJ_STATUSBUTTONS);
@@ -295,7 +292,7 @@ int runtime_error_box(int flags, int n, const char* sig, BOX_ARGS args) {
   std::snprintf(line, sizeof line, "%s(%d)", text, number);
   replace_text(first, line);
   ask(second, MSG_CLEAR);
-  if (n != -1) add_text(second, box_text(n, sig, args));
+  if (n != -1) write_text(second, box_text(n, sig, args));
   int current = -1;
   for (int b = 0; b < 4; ++b) {
     bool on = (flags >> b) & 1;

@@ -35,6 +35,9 @@ int please_wait_depth();
 
 void progress_open(int n, const char* signature = "", BOX_ARGS args = {});
 void progress_text(int n, const char* signature = "", BOX_ARGS args = {});
+// The same with a finished text (at most 256 bytes shown).
+void progress_open_text(const std::string& title);
+void progress_set_text(const std::string& text);
 void progress_close();
 int progress_poll();
 

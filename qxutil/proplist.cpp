@@ -72,6 +72,8 @@ void property_remove(OBJECT_T* object, int n) {
   --t->count;
 }
 
+bool property_present(OBJECT_T* object, int n) { return find_entry(object, n) != nullptr; }
+
 int32_t property_get(OBJECT_T* object, int n) {
   PROPERTY_CELL_T* entry = find_entry(object, n);
   if (!entry) {

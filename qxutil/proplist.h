@@ -10,6 +10,8 @@ namespace qx {
 
 void property_add(OBJECT_T* object, int n);
 void property_remove(OBJECT_T* object, int n);
+// Whether the object's list holds property n (no misuse report).
+bool property_present(OBJECT_T* object, int n);
 int32_t property_get(OBJECT_T* object, int n);
 void property_set(OBJECT_T* object, int n, int32_t value);
 

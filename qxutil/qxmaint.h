@@ -16,6 +16,10 @@ std::string maint_ui_program_name(const char* executable);
 // Step 14: with -Q, clearing and painting given back once the main window is up.
 void end_quiet_start();
 
+// The work model's window hooks pointed at the tool's boxes and windows (the restructure
+// progress window's hook is left to its screen).
+void connect_maint_hooks();
+
 // Steps 8-15 of the start-up, from the object lookups to the event loop or the batch run.
 void run_maint_screens();
 

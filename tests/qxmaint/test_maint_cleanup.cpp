@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/bcdnum.h"
+#include "lib/dates.h"
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
 #include "lib/isam/field.h"
@@ -199,6 +201,93 @@ TEST_F(MaintCleanup, AReportInAnEarlierSearchDirectoryIsNotThisFilesReport) {
   EXPECT_TRUE(fake.exists("FIRST/PEOPLE.BAD"));
   unsetenv("QXPATH");
   startup_search_path();
+}
+
+// The walk of the screen: a group over the limit asks 12302 first, then is skipped, finished
+// or deleted but for its first record as the answer says; a group of one record left is passed
+// over; the next group's records come back ascending.
+int next_answer = 1009;
+std::vector<int> questions;
+int record_question(int text, long number, int) {
+  questions.push_back(text);
+  questions.push_back(int(number));
+  return next_answer;
+}
+
+TEST_F(MaintCleanup, TheNextGroupAsksAboutLargeGroups) {
+  std::vector<std::pair<int, std::string>> same;
+  for (int r = 1; r <= 25; ++r) same.push_back({r, "SAME"});
+  same.push_back({27, "PAIR"});
+  same.push_back({29, "PAIR"});
+  make(30, same);
+  std::string lines;
+  for (int r = 1; r < 25; ++r) lines += "DUPLICATE, " + std::to_string(r) + ", " + std::to_string(r + 1) + "\r\n";
+  lines += "DUPLICATE, 26, 60\r\nDUPLICATE, 29, 27\r\n";
+  struct { int answer; int outcome; std::vector<int32_t> list; size_t alive; } rows[] = {
+      {1009, NEXT_FINISH, {}, 30},
+      {1200, NEXT_SHOWN, {27, 29}, 30},
+      {1206, NEXT_ENDED, {}, 6}};
+  for (const auto& row : rows) {
+    close_channel(&ch);
+    report(lines);
+    maint_hooks.question = record_question;
+    questions.clear();
+    next_answer = row.answer;
+    std::vector<int32_t> list{99};
+    EXPECT_EQ(next_group(ref, &ch, &list), row.outcome) << row.answer;
+    EXPECT_EQ(questions, (std::vector<int>{12302, 20})) << row.answer;
+    EXPECT_EQ(list, row.list) << row.answer;
+    std::set<int32_t> alive = live();
+    EXPECT_EQ(alive.size(), row.alive) << row.answer;
+    if (row.answer == 1206) {
+      EXPECT_TRUE(alive.count(1));
+    }
+  }
+  // After the deletion the remaining groups: the pair, then nothing left.
+  std::vector<int32_t> list;
+  questions.clear();
+  EXPECT_EQ(next_group(ref, &ch, &list), NEXT_SHOWN);
+  EXPECT_EQ(list, (std::vector<int32_t>{27, 29}));
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(delete_group_except(ref, &ch, 29, false), CLEAN_GROUP_DONE);
+  EXPECT_EQ(next_group(ref, &ch, &list), NEXT_FINISH);
+  EXPECT_FALSE(live().count(27));
+}
+
+TEST_F(MaintCleanup, ARecordPaneLeavesOutOAndBFields) {
+  reset_maint_hooks();
+  channel_reset(&ch);
+  FIX_HEADER_T h;
+  h.logical = "MIXED";
+  h.fields = laid_out({{1, 6, FT_A}, {1, 4, FT_N, 1}, {1, 3, FT_D}, {1, 2, FT_O}, {1, 1, FT_T}, {1, 1, FT_B}});
+  h.fields[3].position = 1;
+  ASSERT_TRUE(make_data_file("MIXED", h));
+  fake.put("filelist.cfg", fixture_filelist({{6, "MIXED", "Mixed", "MIXED"}}, 10));
+  fake.put("MIXED.TAG", "CODE\r\nPRICE\r\nWHEN\r\nPART\r\nNOTE\r\nBLOB\r\n");
+  ASSERT_EQ(allocate_tables(), 0);
+  FILE_REF_T mixed = file_ref(6);
+  ASSERT_EQ(open_definition(mixed, false), 6) << error_number();
+  db_clear(6);
+  ASSERT_TRUE(put_field_string(6, 1, "AB12"));
+  uint8_t price[12];
+  number_from_text("12.5", price);
+  ASSERT_TRUE(put_field_number(6, 2, price));
+  uint8_t when[12];
+  number_from_long(73000, when);
+  ASSERT_TRUE(put_field_number(6, 3, when));
+  ASSERT_TRUE(put_field_string(6, 5, "a note"));
+  ASSERT_TRUE(db_save(6)) << error_number();
+  char date[DATE_TEXT_SIZE];
+  date_to_text(when, date, sizeof date);
+  std::vector<std::string> lines;
+  ASSERT_EQ(show_record(mixed, 1, &lines), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"CODE            AB12  ", "PRICE           12.50",
+                                             std::string("WHEN            ") + date,
+                                             "NOTE            a note"}));
+  EXPECT_EQ(show_record(mixed, 2, &lines), 1);
+  EXPECT_TRUE(error_pending());
+  clear_error();
+  release_definition(mixed);
 }
 
 }  // namespace

@@ -234,5 +234,70 @@ TEST_F(MaintReindex, ACopyInAnEarlierSearchDirectoryIsNotUsed) {
   clear_error();
 }
 
+std::vector<std::string> shown_lines;
+std::vector<int> exit_kinds;
+void keep_line(const std::string& line) { shown_lines.push_back(line); }
+void keep_exit(int kind, const char*) { exit_kinds.push_back(kind); }
+
+TEST_F(MaintReindex, TheReindexActionShowsTheLogUnlessProblemsWereFound) {
+  make();
+  maint_hooks.status_line = keep_line;
+  maint_hooks.exit_status = keep_exit;
+  set_index_selected(4, 0, true);
+  struct { std::string log; int result; std::vector<std::string> lines; std::vector<int> exits; bool kept; } rows[] = {
+      {"12:00:00    ITEMS done\r\nENDSORTLOG  \r\n", 0, {"ITEMS done", ""}, {EXIT_OPEN, EXIT_SHOW}, false},
+      {"BADORDUP    ITEMS\r\nENDSORTLOG\r\n", 1, {}, {}, true}};
+  for (const auto& row : rows) {
+    shown_lines.clear();
+    exit_kinds.clear();
+    boxes.clear();
+    log_text = row.log;
+    EXPECT_EQ(run_reindex(0, 0), row.result) << row.log;
+    EXPECT_EQ(shown_lines, row.lines) << row.log;
+    EXPECT_EQ(exit_kinds, row.exits) << row.log;
+    EXPECT_EQ(fake.exists(sort_log_name), row.kept) << row.log;
+  }
+  EXPECT_EQ(boxes, std::vector<int>{20547});  // the log's name shown
+}
+
+TEST_F(MaintReindex, TheHeaderCheckOfTheChosenFiles) {
+  make(3);
+  maint_hooks.status_line = keep_line;
+  maint_hooks.exit_status = keep_exit;
+  fake.put("filelist.cfg", fixture_filelist({{4, "ITEMS", "Items", "ITEMS"}, {5, "GONE", "Gone", "GONE"}}, 10));
+  free_tables();
+  ASSERT_EQ(allocate_tables(), 0);
+  fake.put("ITEMS.HDR", header);
+  std::string bad = file("ITEMS.DAT");
+  put_le32(reinterpret_cast<uint8_t*>(bad.data()), 77);
+  fake.put("ITEMS.DAT", bad);
+  log_text = "ENDSORTLOG\r\n";
+  check_headers({4, 5, 4});
+  EXPECT_EQ(shown_lines, (std::vector<std::string>{"ITEMS: record counts damaged", "ITEMS: repaired",
+                                                   "GONE: cannot be opened or repaired", "ITEMS: header good"}));
+  EXPECT_EQ(exit_kinds, (std::vector<int>{EXIT_OPEN, EXIT_SHOW}));
+  EXPECT_FALSE(error_pending());
+}
+
+TEST_F(MaintReindex, ARepairedFileWhosePathQxsortWouldSplitIsNamedByItsNumber) {
+  make(3);
+  std::string dat = file("ITEMS.DAT");
+  fake.ops().unlink("ITEMS.DAT");
+  put_le32(reinterpret_cast<uint8_t*>(dat.data()), 77);  // damaged counts
+  // Found along the search path in a directory whose name QXSORT would read as an option.
+  const std::string far = "-DATA";
+  fake.put(far + "/ITEMS.DAT", dat);
+  fake.put(far + "/ITEMS.HDR", header);
+  setenv("QXPATH", (far + ";.").c_str(), 1);  // the list and the log are in the current directory
+  startup_search_path();
+  log_text = "ENDSORTLOG\r\n";
+  sort_status = 0;
+  EXPECT_EQ(repair_file_header(ref, false, true), 0) << error_number();
+  EXPECT_EQ(list_seen, "4\r\n");
+  unsetenv("QXPATH");
+  startup_search_path();
+  clear_error();
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -3,6 +3,7 @@
 // a failed write during the copy that leaves the old files as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "qxfutil/rebuild.h"
 #include "qxfutil/savehdr.h"
 #include "qxfutil/wrthuff.h"
+#include "ui/utilhelp.h"
 #include "tests/isam/isam_fixture.h"
 #include "tests/qxmaint/maint_texts.h"
 
@@ -121,14 +123,18 @@ TEST_F(MaintRestructure, ConversionThroughAWorkDirectoryAndOnlyOnce) {
   EXPECT_EQ(file("OLDF.DAT"), dat);
 }
 
-// Fails every write into a ".DA!" after the first `left` of them.
+// Fails every write into a ".DA!" (or, with `watched_created`, into a file of that name made
+// anew) after the first `left` of them.
 const plat::FILE_OPS_T* inner = nullptr;
 std::set<int> temp_handles;
 int left = 0;
+std::string watched_created;
 int watching_open(const char* name, unsigned flags, int* ro) {
   int h = inner->open(name, flags, ro);
   std::string s = name;
-  if (h >= 0 && s.size() > 4 && s.substr(s.size() - 4) == ".DA!") temp_handles.insert(h);
+  bool watched = watched_created.empty() ? s.size() > 4 && s.substr(s.size() - 4) == ".DA!"
+                                         : s == watched_created && (flags & plat::OPEN_CREATE);
+  if (h >= 0 && watched) temp_handles.insert(h);
   return h;
 }
 int64_t failing_write(int h, const void* b, size_t n, int64_t at) {
@@ -158,6 +164,67 @@ TEST_F(MaintRestructure, AFailedWriteDuringTheCopyLeavesTheOldFiles) {
   EXPECT_TRUE(dbfile_is_open(f->dat));
   EXPECT_EQ(f->image[H_HEADER_BLOCKS], 2);  // the old layout's bytes back
   release_definition(ref);
+}
+
+// A write failing while the complete copy is put in place of the .DAT: the work file stays,
+// and the line names it and the file it was to replace.
+const char* replacement_texts(int n) { return n == 16400 ? "%s not put in place of %s" : maint_source_text(n); }
+
+TEST_F(MaintRestructure, AFailedWriteAfterTheCopyKeepsTheWorkFile) {
+  make_old();
+  static std::vector<std::string> lines;
+  lines.clear();
+  maint_hooks.status_line = [](const std::string& line) { lines.push_back(line); };
+  set_maint_text_source(replacement_texts);
+  start_conversion();
+  inner = &plat::file_ops();
+  plat::FILE_OPS_T ops = *inner;
+  ops.open = watching_open;
+  ops.write_at = failing_write;
+  temp_handles.clear();
+  watched_created = "OLDF.DAT";
+  left = 1;
+  plat::set_file_ops(&ops);
+  EXPECT_EQ(restructure_file(ref, false, "WORK\\"), 1);
+  plat::set_file_ops(inner);
+  watched_created.clear();
+  EXPECT_EQ(error_number(), 4117);
+  clear_error();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "WORK\\OLDF.DA! not put in place of OLDF.DAT"), lines.end());
+  std::string kept = file("WORK\\OLDF.DA!");
+  ASSERT_GT(kept.size(), 3072u + 150 * 20);
+  EXPECT_EQ(uint8_t(kept[29]), 30);
+  EXPECT_EQ(kept.substr(3072 + 512 * 4 + 20 * 1, 20), records[100]);  // record 101 at its new place
+  release_definition(ref);
+  clear_error();
+}
+
+// A help request while the copy runs finds file 251 held by the old file: help opens nothing
+// and the scratch file stays as it is.
+int help_answer = -1;
+bool scratch_seen = false;
+void help_during_copy(int kind, long, const char*) {
+  if (kind != PROGRESS_STEP || help_answer != -1) return;
+  help_answer = HelpOpenFiles();
+  scratch_seen = open_file_block(SCRATCH_FILE) != nullptr;
+}
+
+TEST_F(MaintRestructure, AHelpRequestDuringTheCopyLeavesTheScratchFile) {
+  make_old();
+  FIX_HEADER_T ctx;
+  ctx.fields = laid_out({{1, 16, FT_A}});
+  ASSERT_TRUE(make_data_file("helpctx", ctx));  // the first help file is there
+  start_conversion();
+  help_answer = -1;
+  scratch_seen = false;
+  maint_hooks.progress = help_during_copy;
+  EXPECT_EQ(restructure_file(ref, true, nullptr), 0) << error_number();
+  EXPECT_EQ(help_answer, 0);
+  EXPECT_TRUE(scratch_seen);
+  EXPECT_EQ(open_file_block(SCRATCH_FILE), nullptr);  // closed by the restructure at its end
+  EXPECT_EQ(open_file_block(HELP_CTX_FILE), nullptr);  // help opened nothing that stays
+  release_definition(ref);
+  expect_converted();
 }
 
 TEST_F(MaintRestructure, RecompressionInPlaceUsesTheFilesOwnTable) {

@@ -132,10 +132,6 @@ void put_long(int n, int field, int32_t v) {
   number_from_long(v, num);
   put_field_number(n, field, num);
 }
-int32_t field_long(int n, int field) {
-  uint8_t num[NUMBER_SIZE];
-  return get_field_number(n, field, num) ? number_to_long(num) : 0;
-}
 std::string field_text(int n, int field) {
   char buffer[1024];
   int length = get_field_text(n, field, buffer, sizeof buffer);
