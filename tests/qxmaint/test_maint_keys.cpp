@@ -302,5 +302,42 @@ TEST_F(MaintKeys, SavingADefinitionWritesAListingThatCreatesTheFileAgain) {
   EXPECT_EQ(slurp(again.path() + "/CUSTOMER.TAG"), slurp(path("CUSTOMER.TAG")));
 }
 
+// Printed through the printer device (a stub lp on PATH) with a page length of 20: the first
+// page holds the 18 heading lines and the first 2 field lines, the next page starts with the
+// page header again, and the listing ends with a form feed.
+TEST_F(MaintKeys, PrintingADefinitionPagesItThroughThePrinter) {
+  TempDir bin;
+  bin.write("lp", "#!/bin/sh\ncat > '" + bin.path() + "/printed'\n");
+  chmod((bin.path() + "/lp").c_str(), 0755);
+  ASSERT_TRUE(p.start({program_path("qxmaint")},
+                      {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(),
+                       "PATH=" + bin.path() + ":/usr/bin:/bin", "QXPATH=" + dir.path(), "TERM=xterm"},
+                      dir.path()));
+  ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
+  p.settle(300, 5000);
+  open_list();
+  entries(5);
+  ASSERT_TRUE(p.wait_for_text("Print or save definitions")) << p.screen_text();
+  keys({TAB, UP, " ", TAB});
+  type("20");
+  keys({DOWN, ENTER});
+  p.settle(500, 10000);
+  leave();
+  std::string printed = slurp(bin.path() + "/printed");
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), '\f');
+  std::vector<std::string> pages;
+  for (size_t at = 0, ff; (ff = printed.find('\f', at)) != std::string::npos; at = ff + 1)
+    pages.push_back(printed.substr(at, ff - at));
+  ASSERT_GE(pages.size(), 2u);
+  std::vector<std::string> first = lines_of(pages[0]), second = lines_of(pages[1]);
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first[18].rfind("  1  CUSTNO", 0), 0u) << first[18];
+  EXPECT_EQ(first[19].rfind("  2  NAME", 0), 0u) << first[19];
+  ASSERT_GE(second.size(), 7u);
+  EXPECT_NE(second[1].find("Page 2"), std::string::npos) << second[1];
+  EXPECT_EQ(second[6].rfind("  3  CITY", 0), 0u) << second[6];
+}
+
 }  // namespace
 }  // namespace qx::test
