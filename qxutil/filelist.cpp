@@ -61,19 +61,24 @@ bool selection_usable() {
 
 void refresh_status() { ask(mobj(OBJ_FILELISTSTATUSLINE), 364); }
 
+// The error text that a field's check put into the error box during validation (0: none, as
+// after a question that the user answered).
+int validation_text = 0;
+
 // Message 1157 through the dialog: each child is asked in turn; the first that refuses (a
-// non-zero answer other than the message's own number, which means nobody answered it) gets
-// the focus, and the answer is true.
-bool dialog_refuses(OBJECT_T* dialog) {
+// non-zero answer other than the message's own number, which means nobody answered it) is
+// returned, after the error box has shown the text its check prepared.
+OBJECT_T* dialog_refuses(OBJECT_T* dialog) {
   int cursor = 0;
   while (OBJECT_T* child = next_child(dialog, &cursor)) {
+    validation_text = 0;
     int32_t got = ask(child, MSG_VALIDATE);
     if (got != 0 && got != MSG_VALIDATE) {
-      ask(child, 117);
-      return true;
+      if (validation_text) error_box(-1);
+      return child;
     }
   }
-  return false;
+  return nullptr;
 }
 
 // The root part of a name: no directory, no extension.
@@ -411,10 +416,13 @@ MsgValue FILELISTSELECT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       ask_text(mobj(OBJ_FILELISTEDITROOTNAME), MSG_SET_VALUE, 0, m == 1005 ? "" : root_name(file_ref(n)));
       ask_text(mobj(OBJ_FILELISTEDITDISPLAYNAME), MSG_SET_VALUE, 0, m == 1005 ? "" : display_name(file_ref(n)));
       ask_text(mobj(OBJ_FILELISTEDITVORNNAME), MSG_SET_VALUE, 0, m == 1005 ? "" : logical_name(file_ref(n)));
+      // The dialog runs again, from the field that refused, until it is left or accepted.
       int32_t result;
+      OBJECT_T* start = edit;
       do {
-        result = run_modal(edit);
-      } while (result == MSG_OK && dialog_refuses(edit));
+        result = run_modal(start);
+        start = result == MSG_OK ? dialog_refuses(edit) : nullptr;
+      } while (start);
       if (result == MSG_OK) {
         int chosen = ask(mobj(OBJ_FILELISTEDITFILENUMBER), MSG_VALUE);
         std::string root = item_text(mobj(OBJ_FILELISTEDITROOTNAME), 0);
@@ -486,7 +494,9 @@ bool check_number(OBJECT_T* o, int m) {
   if (n < 1 || n > DD_LIST_FILES) text = 16455;
   else if (test_status(file_ref(n), ST_LOADED)) text = 16421;
   if (text) {
-    if (m != MSG_VALIDATE) error_box(text, "ds", {ARG::of(int64_t(n)), ARG::of(logical_name(file_ref(n)))});
+    set_text(text, mobj(OBJ_ERRORMESSAGETEXT), "ds", {ARG::of(int64_t(n)), ARG::of(logical_name(file_ref(n)))});
+    if (m != MSG_VALIDATE) error_box(-1);
+    else validation_text = text;
     set_item_text(o, 0, std::to_string(next_free_number(file_ref(0))));
     clear_error();
     return false;
@@ -499,6 +509,7 @@ bool check_number(OBJECT_T* o, int m) {
 bool check_root(OBJECT_T* o, int m) {
   if (!item_text(o, 0).empty()) return true;
   if (m != MSG_VALIDATE) error_box(16397);
+  else set_text(validation_text = 16397, mobj(OBJ_ERRORMESSAGETEXT));
   return false;
 }
 
@@ -525,6 +536,7 @@ bool check_logical(OBJECT_T* o, int m) {
   if (valid_logical_name(&text) || can_create(text, ".FD", &full) == 4) {
     set_text(16483, mobj(OBJ_ERRORMESSAGETEXT));
     if (m != MSG_VALIDATE) error_box(-1);
+    else validation_text = 16483;
     return false;
   }
   set_item_text(o, 0, text);

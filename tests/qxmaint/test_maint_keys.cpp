@@ -109,6 +109,22 @@ TEST_F(MaintKeys, TheFileListShowsEachEntryAndLeavingRestoresTheTerminal) {
   EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
 }
 
+// With -Q painting is held through the start and released when the main window is up: the
+// window shows, and leaving ends with 0 and the terminal as it was.
+TEST_F(MaintKeys, AQuietStartShowsTheMainWindowOnceItIsUp) {
+  ASSERT_TRUE(p.start({program_path("qxmaint"), "-Q"},
+                      {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
+                       "QXPATH=" + dir.path(), "TERM=xterm"},
+                      dir.path()));
+  ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
+  EXPECT_TRUE(p.wait_for_text("File   Help")) << p.screen_text();
+  p.send(ALT_F4);
+  EXPECT_EQ(p.wait_exit(), 0);
+  struct termios now;
+  ASSERT_TRUE(p.current_settings(&now));
+  EXPECT_TRUE(same_terminal_modes(p.initial_settings(), now));
+}
+
 // Entry 20 of a 10-record filelist.cfg: records 10 to 19 are written as zeros first.
 TEST_F(MaintKeys, ANewEntryPastTheEndPadsTheListWithZeroRecords) {
   std::string list = filelist();
@@ -132,6 +148,24 @@ TEST_F(MaintKeys, ANewEntryPastTheEndPadsTheListWithZeroRecords) {
   EXPECT_EQ(now.substr(0, 10 * RECORD), list);
   EXPECT_EQ(now.substr(10 * RECORD, 10 * RECORD), std::string(10 * RECORD, '\0'));
   EXPECT_EQ(record(20), entry("NEWF", "New file", "newf"));
+  leave();
+}
+
+// A logical name that would put its .FD elsewhere is refused when OK validates the dialog; the
+// dialog goes on from that field, and names left empty become the root name's root part.
+TEST_F(MaintKeys, ALogicalNameWithAPathIsRefusedAndEmptyNamesComeFromTheRoot) {
+  start();
+  open_list();
+  entries(0);
+  ASSERT_TRUE(p.wait_for_text("New file list entry")) << p.screen_text();
+  type("DATA/X1");
+  keys({DOWN, DOWN});
+  type("../x");
+  keys({DOWN, DOWN, ENTER});
+  ASSERT_TRUE(p.wait_for_text("Not a valid logical name")) << p.screen_text();
+  keys({ENTER, DEL, DEL, DEL, DEL, DOWN, DOWN, ENTER});
+  ASSERT_TRUE(p.wait_for_text("  5  X1")) << p.screen_text();
+  EXPECT_EQ(record(5), entry("DATA/X1", "X1", "X1"));
   leave();
 }
 
@@ -266,6 +300,43 @@ TEST_F(MaintKeys, SavingADefinitionWritesAListingThatCreatesTheFileAgain) {
   };
   EXPECT_EQ(header(again.path()), header(dir.path()));
   EXPECT_EQ(slurp(again.path() + "/CUSTOMER.TAG"), slurp(path("CUSTOMER.TAG")));
+}
+
+// Printed through the printer device (a stub lp on PATH) with a page length of 20: the first
+// page holds the 18 heading lines and the first 2 field lines, the next page starts with the
+// page header again, and the listing ends with a form feed.
+TEST_F(MaintKeys, PrintingADefinitionPagesItThroughThePrinter) {
+  TempDir bin;
+  bin.write("lp", "#!/bin/sh\ncat > '" + bin.path() + "/printed'\n");
+  chmod((bin.path() + "/lp").c_str(), 0755);
+  ASSERT_TRUE(p.start({program_path("qxmaint")},
+                      {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(),
+                       "PATH=" + bin.path() + ":/usr/bin:/bin", "QXPATH=" + dir.path(), "TERM=xterm"},
+                      dir.path()));
+  ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
+  p.settle(300, 5000);
+  open_list();
+  entries(5);
+  ASSERT_TRUE(p.wait_for_text("Print or save definitions")) << p.screen_text();
+  keys({TAB, UP, " ", TAB});
+  type("20");
+  keys({DOWN, ENTER});
+  p.settle(500, 10000);
+  leave();
+  std::string printed = slurp(bin.path() + "/printed");
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), '\f');
+  std::vector<std::string> pages;
+  for (size_t at = 0, ff; (ff = printed.find('\f', at)) != std::string::npos; at = ff + 1)
+    pages.push_back(printed.substr(at, ff - at));
+  ASSERT_GE(pages.size(), 2u);
+  std::vector<std::string> first = lines_of(pages[0]), second = lines_of(pages[1]);
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first[18].rfind("  1  CUSTNO", 0), 0u) << first[18];
+  EXPECT_EQ(first[19].rfind("  2  NAME", 0), 0u) << first[19];
+  ASSERT_GE(second.size(), 7u);
+  EXPECT_NE(second[1].find("Page 2"), std::string::npos) << second[1];
+  EXPECT_EQ(second[6].rfind("  3  CITY", 0), 0u) << second[6];
 }
 
 }  // namespace

@@ -284,8 +284,10 @@ def edit_body():
                           ("OBJ_FILELISTEDITDISPLAYNAME", "GETDISPLAYNAME", 10),
                           ("OBJ_FILELISTEDITVORNNAME", "GETVORNNAME", 11),
                           ("OBJ_FILELISTEDITFILENUMBER", "GETFILENUMBER", 8)):
+        # The fields are checked when OK validates the dialog (message 1157), not on leaving
+        # them: a refused focus move would end the dialog's run.
         single(lab, C[cls], (28, row), 1, 40, step=True)
-    single("OBJ_FILELISTEDITTITLE", 3, (12, 6), 1, 40, sends=[(27, 1)])
+    textwin("OBJ_FILELISTEDITTITLE", (12, 6), 1, 40)
     buttons("FILELISTEDITBUTTONS", (12, 13), OKC)
 
 
