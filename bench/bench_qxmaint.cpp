@@ -139,14 +139,7 @@ void sqlite_load(SQLITE_T* s, uint64_t n) {
   sqlite3_prepare_v2(s->db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
   s->run_sql("BEGIN");
   for (uint64_t i = 0; i < n; ++i) {
-    ROW_T r = bench_row(i, n);
-    sqlite3_bind_text(st, 1, r.name, -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, r.amount);
-    sqlite3_bind_int(st, 3, r.day);
-    sqlite3_bind_text(st, 4, r.code, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 5, FILLER, -1, SQLITE_STATIC);
-    if (sqlite3_step(st) != SQLITE_DONE) fail("sqlite insert");
-    sqlite3_reset(st);
+    if (!sqlite_insert(st, bench_row(i, n))) fail("sqlite insert");
   }
   s->run_sql("COMMIT");
   sqlite3_finalize(st);

@@ -153,14 +153,7 @@ double sqlite_indexes(uint64_t n, int64_t* index_bytes) {
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?)", -1, &st, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (uint64_t i = 0; i < n; ++i) {
-    ROW_T r = row(i, n);
-    sqlite3_bind_text(st, 1, r.name, -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, r.amount);
-    sqlite3_bind_int(st, 3, r.day);
-    sqlite3_bind_text(st, 4, r.code, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 5, FILLER, -1, SQLITE_STATIC);
-    if (sqlite3_step(st) != SQLITE_DONE) fail("sqlite insert");
-    sqlite3_reset(st);
+    if (!sqlite_insert(st, row(i, n))) fail("sqlite insert");
   }
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_finalize(st);

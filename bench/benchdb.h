@@ -1,8 +1,10 @@
-// What the engine's benchmarks (bench_engine, bench_qxsort) share: their records of 128 bytes
-// with a unique case-insensitive name, an amount indexed with the record number and a date
-// indexed with a code and the record number, the definition listing of their file, and the
-// engine's set-up in the benchmark's process.
+// What the engine's benchmarks (bench_engine, bench_qxsort, bench_qxmaint) share: their records
+// of 128 bytes with a unique case-insensitive name, an amount indexed with the record number
+// and a date indexed with a code and the record number, the definition listing of their file,
+// the same row stored in SQLite, and the engine's set-up in the benchmark's process.
 #pragma once
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -55,6 +57,19 @@ inline std::string listing(long max, bool batch) {
          " 1 NAME NO YES - - 1" + b + "\r\n ----\r\n 2 AMOUNT NO NO - - 2" + b +
          "\r\n   RECNUM NO NO\r\n ----\r\n"
          " 3 DAY NO NO - - 3" + b + "\r\n   CODE NO NO\r\n   RECNUM NO NO\r\n ----\r\n";
+}
+
+// Binds one record's values to a prepared INSERT of the five columns and runs it; false when
+// SQLite refuses the row.
+inline bool sqlite_insert(sqlite3_stmt* st, const ROW_T& r) {
+  sqlite3_bind_text(st, 1, r.name, -1, SQLITE_STATIC);
+  sqlite3_bind_int(st, 2, r.amount);
+  sqlite3_bind_int(st, 3, r.day);
+  sqlite3_bind_text(st, 4, r.code, -1, SQLITE_STATIC);
+  sqlite3_bind_text(st, 5, FILLER, -1, SQLITE_STATIC);
+  bool done = sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_reset(st);
+  return done;
 }
 
 // The heap, the file pool, the devices, the search list, multi-user mode, the file table.
