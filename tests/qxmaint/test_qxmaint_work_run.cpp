@@ -13,7 +13,7 @@
 namespace qx::test {
 namespace {
 
-const char F10[] = "\x1b[21~", DOWN[] = "\x1b[B", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
+const char F10[] = "\x1b[21~", DOWN[] = "\x1b[B", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
 
 // STOCK's first three records share their group, which the batch index 3 holds: the engine
 // stores them, a full check by qxsort reports them.
@@ -37,13 +37,15 @@ class MaintWorkRun : public ::testing::Test {
     ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
   }
   int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
-  // A full check of file n by the real qxsort: its .BAD report.
-  void sort_check(int n) {
+  // A run of the real qxsort over file n: a full check writes its .BAD report.
+  void sort_check(int n, const std::vector<std::string>& more = {}) {
     RUN_OPTIONS_T o;
     o.replace_environment = true;
     o.environment = {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"};
     o.timeout_ms = 60000;
-    ASSERT_EQ(run_program({program_path("qxsort"), "-c", "-q", std::to_string(n)}, dir.path(), o).code, 0);
+    std::vector<std::string> argv{program_path("qxsort"), "-c", "-q", std::to_string(n)};
+    argv.insert(argv.end(), more.begin(), more.end());
+    ASSERT_EQ(run_program(argv, dir.path(), o).code, 0);
   }
   void start() {
     ASSERT_TRUE(p.start({program_path("qxmaint")},
@@ -74,9 +76,10 @@ class MaintWorkRun : public ::testing::Test {
   PtyProgram p;
 };
 
-// Choosing the file closes the file choice and the group's records are listed; the
-// screen is left with the report as it was.
-TEST_F(MaintWorkRun, ChoosingAFileClosesTheFileChoiceAndListsTheFirstGroup) {
+// The first group, records 1 to 3, walked by keys: the file chosen closes the file choice and
+// lists the group, record 2 selected is kept (Tab passes both record panes to the buttons) and
+// records 1 and 3 are deleted with their keys; with no group left the report is deleted.
+TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) {
   sort_check(5);
   ASSERT_EQ(dir.read("STOCK.BAD"), "DUPLICATE, 1, 2\r\nDUPLICATE, 2, 3\r\n");
   start();
@@ -87,8 +90,21 @@ TEST_F(MaintWorkRun, ChoosingAFileClosesTheFileChoiceAndListsTheFirstGroup) {
   p.settle(300, 5000);
   EXPECT_EQ(p.screen_text().find("Clean up which file"), std::string::npos) << p.screen_text();
   for (int row : {4, 5, 6}) EXPECT_EQ(p.row_text(row).substr(0, 2), "|" + std::to_string(row - 3)) << p.screen_text();
+  keys({DOWN, " ", TAB, TAB, TAB});
+  EXPECT_EQ(p.cursor_row(), 20) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("STOCK is clean: its report was deleted")) << p.screen_text();
+  keys({ENTER});
   leave();
-  EXPECT_EQ(dir.read("STOCK.BAD"), "DUPLICATE, 1, 2\r\nDUPLICATE, 2, 3\r\n");
+  EXPECT_FALSE(dir.exists("STOCK.BAD"));
+  const std::string records = run_program({tool(), "dump", "5", "--recnum"}, dir.path(), RUN_OPTIONS_T()).out;
+  EXPECT_EQ(records, "2,A002,Nut,G1\n4,A004,Pin,G2\n");
+  // The online index 1 no longer finds the deleted records; the batch index 3, which the
+  // clean-up leaves to QXSORT, is rebuilt, and then every index agrees with the records.
+  EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A001"), 1);
+  EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A002"), 0);
+  sort_check(5, {"-i", "3"});
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0) << run_program({tool(), "verify", "5"}, dir.path(), RUN_OPTIONS_T()).out;
 }
 
 }  // namespace
