@@ -1,5 +1,5 @@
 // The real qxmaint driven by keys over an installation made with qxdbtool: the clean-up screen
-// over a report that the real qxsort wrote.
+// over a report that the real qxsort wrote, and the file list's work on a file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,7 @@
 namespace qx::test {
 namespace {
 
-const char F10[] = "\x1b[21~", DOWN[] = "\x1b[B", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
+const char F10[] = "\x1b[21~", DOWN[] = "\x1b[B", RIGHT[] = "\x1b[C", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
 
 // STOCK's first three records share their group, which the batch index 3 holds: the engine
 // stores them, a full check by qxsort reports them.
@@ -31,7 +31,12 @@ class MaintWorkRun : public ::testing::Test {
       ASSERT_EQ(tool_run("load " + std::to_string(n) + " '" + src + name + ".CSV'"), 0);
       ++n;
     }
-    dir.write("STOCK.DEF", kStockDef);
+  }
+  // STOCK as file 5 with the compression named.
+  void make_stock(const std::string& compression) {
+    std::string def = kStockDef;
+    def.replace(def.find("NONE"), 4, compression);
+    dir.write("STOCK.DEF", def);
     dir.write("STOCK.CSV", kStock);
     ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
     ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
@@ -67,6 +72,21 @@ class MaintWorkRun : public ::testing::Test {
     for (int i = 0; i < k; ++i) keys({DOWN});
     keys({ENTER});
   }
+  // Item k of the file list's Entries menu.
+  void entries(int k) {
+    keys({F10, RIGHT, ENTER});
+    for (int i = 0; i < k; ++i) keys({DOWN});
+    keys({ENTER});
+  }
+  // The file list with STOCK, its fourth line, current.
+  void open_list_at_stock() {
+    main_menu(0);
+    ASSERT_TRUE(p.wait_for_text("Stock")) << p.screen_text();
+    keys({DOWN, DOWN, DOWN});
+  }
+  std::string records(int file) {
+    return run_program({tool(), "dump", std::to_string(file), "--recnum"}, dir.path(), RUN_OPTIONS_T()).out;
+  }
   void leave() {
     keys({ALT_F4, ALT_F4});
     EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
@@ -80,6 +100,7 @@ class MaintWorkRun : public ::testing::Test {
 // lists the group, record 2 selected is kept (Tab passes both record panes to the buttons) and
 // records 1 and 3 are deleted with their keys; with no group left the report is deleted.
 TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) {
+  make_stock("NONE");
   sort_check(5);
   ASSERT_EQ(dir.read("STOCK.BAD"), "DUPLICATE, 1, 2\r\nDUPLICATE, 2, 3\r\n");
   start();
@@ -105,6 +126,35 @@ TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) 
   EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A002"), 0);
   sort_check(5, {"-i", "3"});
   EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0) << run_program({tool(), "verify", "5"}, dir.path(), RUN_OPTIONS_T()).out;
+}
+
+// STOCK emptied from the file list: its records are gone and every index agrees.
+TEST_F(MaintWorkRun, EmptyingFromTheFileListLeavesASoundEmptyFile) {
+  make_stock("NONE");
+  start();
+  open_list_at_stock();
+  entries(6);
+  ASSERT_TRUE(p.wait_for_text("Empty the selected data files?")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("STOCK emptied")) << p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_EQ(records(5), "");
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+}
+
+// The recompress dialog takes the keyboard: the focus starts on the method and Tab moves it
+// to the directory, instead of staying in the file list behind the dialog. (Tab does not yet
+// reach the dialog's buttons, so the run is ended by the harness.)
+TEST_F(MaintWorkRun, TheRecompressDialogTakesTheFocus) {
+  make_stock("CUSTOM");
+  start();
+  open_list_at_stock();
+  entries(7);
+  ASSERT_TRUE(p.wait_for_text("Recompress files")) << p.screen_text();
+  EXPECT_EQ(p.cursor_row(), 15) << p.screen_text();
+  keys({TAB});
+  EXPECT_EQ(p.cursor_row(), 17) << p.screen_text();
 }
 
 }  // namespace
