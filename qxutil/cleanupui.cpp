@@ -162,8 +162,12 @@ int cleanup_file() { return state.file; }
 MsgValue CLEANUP(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
+      // The file choice opens with the screen. The screen takes the focus back whenever the
+      // file choice or the work area closes: opening it again then would trap the focus in
+      // the file choice, and a chosen file could never be worked on.
+      const bool opening = !ask(o, MSG_ACTIVE);
       MsgValue r = SCREEN_BASE(CLEANUP, o, m, a1, a2);
-      activate_object(mobj(OBJ_CLEANUPSELFILE));
+      if (opening) activate_object(mobj(OBJ_CLEANUPSELFILE));
       return r;
     }
     case 1006:

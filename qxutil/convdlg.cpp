@@ -20,13 +20,14 @@
 #include "qxutil/uisubs.h"
 #include "ui/children.h"
 #include "ui/ui_send.h"
+#include "ui/uievent.h"
 #include "ui/util.h"
 
 namespace qx {
 
 namespace {
 
-constexpr int MSG_CURRENT = 13, MSG_MAKE_CURRENT = 14, MSG_SET_VALUE = 18, MSG_COUNT = 21;
+constexpr int MSG_IS_ACTIVE = 1, MSG_CURRENT = 13, MSG_MAKE_CURRENT = 14, MSG_SET_VALUE = 18, MSG_COUNT = 21;
 constexpr int MSG_SHADE = 27, MSG_STATE = 35, MSG_STATE_OF = 36, MSG_IS_SELECTED = 37;
 constexpr int MSG_SELECT = 38, MSG_TARGET = 62, MSG_ACTIVATE = 117, MSG_CHANGED_ITEM = 145;
 constexpr int MSG_VALID = 146, MSG_OK = 1101, MSG_CANCEL = 1009, MSG_VALIDATE = 1157;
@@ -34,6 +35,13 @@ constexpr int MSG_CHECK = 1162, MSG_IN_PLACE = 1196, MSG_INTO_DIRECTORY = 1197;
 constexpr int MSG_SET_DIRECTORY = 1198, MSG_DIRECTORY = 1199;
 
 MsgValue answer(int32_t v) { return mv_int(v); }
+
+// The focus lies in the object or in one of its members.
+bool holds_focus(OBJECT_T* o) {
+  for (OBJECT_T* f = focus_object(); f; f = f->parent)
+    if (f == o) return true;
+  return false;
+}
 
 OBJECT_T* child(OBJECT_T* o, int slot) { return o ? live_object(child_slot_id(o, slot)) : nullptr; }
 
@@ -82,7 +90,11 @@ MsgValue dialog_base(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgVal
       return r;
     }
     case MSG_ACTIVATE: {
-      MsgValue r = CLIENT_BASE(self, o, m, a1, a2);
+      // The list joins the focus ring with its dialog, so it is already active when the
+      // dialog activates it: the client behaviour would only bring a window forward, and the
+      // focus would stay behind in the file list. It is taken here instead.
+      MsgValue r = ask(o, MSG_IS_ACTIVE) && !holds_focus(o) ? ui_pass_to_parent(self, o, m, a1, a2)
+                                                             : CLIENT_BASE(self, o, m, a1, a2);
       ask(o, MSG_INTO_DIRECTORY);
       return r;
     }

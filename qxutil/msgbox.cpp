@@ -138,11 +138,18 @@ int please_wait_depth() { return wait_depth; }
 
 void progress_open(int n, const char* sig, BOX_ARGS args) { progress_open_text(box_text(n, sig, args, 256)); }
 
+namespace {
+// The object that held the focus when the progress window opened.
+int progress_focus_id = 0;
+}  // namespace
+
 void progress_open_text(const std::string& title) {
   ask_text(mobj(OBJ_STATUSTITLE), MSG_SET_VALUE, 0, title.substr(0, 256).c_str());
   OBJECT_T* buttons = mobj(OBJ_STATUSBUTTONS);
   if (ask(buttons, MSG_ACTIVE)) return;
   ask(buttons, MSG_COLOUR, palette_byte(buttons, 2));
+  OBJECT_T* focus = focus_object();
+  progress_focus_id = focus ? focus->id : 0;
   ask(mobj(OBJ_STATUS), MSG_ON_DEMAND);
   set_key_read_mode(KEY_READ_POLL);
 }
@@ -156,6 +163,11 @@ void progress_close() {
   if (ask(buttons, MSG_ACTIVE)) {
     ask(buttons, MSG_COLOUR, palette_byte(buttons, 0));
     ask(mobj(OBJ_STATUS), MSG_DEACTIVATE);
+    // The focus goes back to the object that held it when the window opened: left to the
+    // focus rings it would fall to the window's neighbour, often the status line.
+    OBJECT_T* back = object_of(progress_focus_id);
+    progress_focus_id = 0;
+    if (back && back != focus_object() && ask(back, MSG_ACTIVE)) activate_object(back);
   }
   set_key_read_mode(KEY_READ_PLAIN);
 }

@@ -1,0 +1,161 @@
+// The real qxmaint driven by keys over an installation made with qxdbtool: the clean-up screen
+// over a report that the real qxsort wrote, and the file list's work on a file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/qxsort/support/sortrun.h"
+#include "tests/support/ptyharness.h"
+#include "tests/support/runprog.h"
+#include "tests/support/tempdir.h"
+
+namespace qx::test {
+namespace {
+
+const char F10[] = "\x1b[21~", DOWN[] = "\x1b[B", RIGHT[] = "\x1b[C", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
+
+// STOCK's first three records share their group, which the batch index 3 holds: the engine
+// stores them, a full check by qxsort reports them.
+const char kStock[] = "A001,Bolt,G1\nA002,Nut,G1\nA003,Screw,G1\nA004,Pin,G2\n";
+
+class MaintWorkRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT", "QXERR002.DAT"})
+      dir.write(f, slurp(demo_dir() + "/" + f));
+    const std::string src = env("QX_SOURCE") + "/demo/database/";
+    int n = 1;
+    for (const char* name : {"CUSTOMER", "ORDERS", "ORDLINE"}) {
+      ASSERT_EQ(tool_run("create " + std::to_string(n) + " '" + src + name + ".DEF'"), 0);
+      ASSERT_EQ(tool_run("load " + std::to_string(n) + " '" + src + name + ".CSV'"), 0);
+      ++n;
+    }
+  }
+  // STOCK as file 5 with the compression named.
+  void make_stock(const std::string& compression) {
+    std::string def = kStockDef;
+    def.replace(def.find("NONE"), 4, compression);
+    dir.write("STOCK.DEF", def);
+    dir.write("STOCK.CSV", kStock);
+    ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
+    ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
+  }
+  int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
+  // A run of the real qxsort over file n: a full check writes its .BAD report.
+  void sort_check(int n, const std::vector<std::string>& more = {}) {
+    RUN_OPTIONS_T o;
+    o.replace_environment = true;
+    o.environment = {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"};
+    o.timeout_ms = 60000;
+    std::vector<std::string> argv{program_path("qxsort"), "-c", "-q", std::to_string(n)};
+    argv.insert(argv.end(), more.begin(), more.end());
+    ASSERT_EQ(run_program(argv, dir.path(), o).code, 0);
+  }
+  void start() {
+    ASSERT_TRUE(p.start({program_path("qxmaint")},
+                        {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
+                         "QXPATH=" + dir.path(), "TERM=xterm"},
+                        dir.path()));
+    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
+    p.settle(300, 5000);
+  }
+  void keys(std::initializer_list<const char*> list) {
+    for (const char* k : list) {
+      p.send(k);
+      p.settle(150, 5000);
+    }
+  }
+  // Item k of the main window's File menu.
+  void main_menu(int k) {
+    keys({F10, ENTER});
+    for (int i = 0; i < k; ++i) keys({DOWN});
+    keys({ENTER});
+  }
+  // Item k of the file list's Entries menu.
+  void entries(int k) {
+    keys({F10, RIGHT, ENTER});
+    for (int i = 0; i < k; ++i) keys({DOWN});
+    keys({ENTER});
+  }
+  // The file list with STOCK, its fourth line, current.
+  void open_list_at_stock() {
+    main_menu(0);
+    ASSERT_TRUE(p.wait_for_text("Stock")) << p.screen_text();
+    keys({DOWN, DOWN, DOWN});
+  }
+  std::string records(int file) {
+    return run_program({tool(), "dump", std::to_string(file), "--recnum"}, dir.path(), RUN_OPTIONS_T()).out;
+  }
+  void leave() {
+    keys({ALT_F4, ALT_F4});
+    EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
+    EXPECT_EQ(p.screen_text().find("Internal Error"), std::string::npos) << p.screen_text();
+  }
+  TempDir dir, runtime;
+  PtyProgram p;
+};
+
+// The first group, records 1 to 3, walked by keys: the file chosen closes the file choice and
+// lists the group, record 2 selected is kept (Tab passes both record panes to the buttons) and
+// records 1 and 3 are deleted with their keys; with no group left the report is deleted.
+TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) {
+  make_stock("NONE");
+  sort_check(5);
+  ASSERT_EQ(dir.read("STOCK.BAD"), "DUPLICATE, 1, 2\r\nDUPLICATE, 2, 3\r\n");
+  start();
+  main_menu(2);
+  ASSERT_TRUE(p.wait_for_text("Clean up which file")) << p.screen_text();
+  keys({DOWN, DOWN, DOWN, TAB, ENTER});
+  ASSERT_TRUE(p.wait_for_text("Duplicate records")) << p.screen_text();
+  p.settle(300, 5000);
+  EXPECT_EQ(p.screen_text().find("Clean up which file"), std::string::npos) << p.screen_text();
+  for (int row : {4, 5, 6}) EXPECT_EQ(p.row_text(row).substr(0, 2), "|" + std::to_string(row - 3)) << p.screen_text();
+  keys({DOWN, " ", TAB, TAB, TAB});
+  EXPECT_EQ(p.cursor_row(), 20) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("STOCK is clean: its report was deleted")) << p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_FALSE(dir.exists("STOCK.BAD"));
+  const std::string records = run_program({tool(), "dump", "5", "--recnum"}, dir.path(), RUN_OPTIONS_T()).out;
+  EXPECT_EQ(records, "2,A002,Nut,G1\n4,A004,Pin,G2\n");
+  // The online index 1 no longer finds the deleted records; the batch index 3, which the
+  // clean-up leaves to QXSORT, is rebuilt, and then every index agrees with the records.
+  EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A001"), 1);
+  EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A002"), 0);
+  sort_check(5, {"-i", "3"});
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0) << run_program({tool(), "verify", "5"}, dir.path(), RUN_OPTIONS_T()).out;
+}
+
+// STOCK emptied from the file list: its records are gone and every index agrees.
+TEST_F(MaintWorkRun, EmptyingFromTheFileListLeavesASoundEmptyFile) {
+  make_stock("NONE");
+  start();
+  open_list_at_stock();
+  entries(6);
+  ASSERT_TRUE(p.wait_for_text("Empty the selected data files?")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("STOCK emptied")) << p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_EQ(records(5), "");
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+}
+
+// The recompress dialog takes the keyboard: the focus starts on the method and Tab moves it
+// to the directory, instead of staying in the file list behind the dialog. (Tab does not yet
+// reach the dialog's buttons, so the run is ended by the harness.)
+TEST_F(MaintWorkRun, TheRecompressDialogTakesTheFocus) {
+  make_stock("CUSTOM");
+  start();
+  open_list_at_stock();
+  entries(7);
+  ASSERT_TRUE(p.wait_for_text("Recompress files")) << p.screen_text();
+  EXPECT_EQ(p.cursor_row(), 15) << p.screen_text();
+  keys({TAB});
+  EXPECT_EQ(p.cursor_row(), 17) << p.screen_text();
+}
+
+}  // namespace
+}  // namespace qx::test
