@@ -1,12 +1,14 @@
 // The real qxmaint driven by keys in a pseudo-terminal over a copy of the demo installation:
 // the file list shows filelist.cfg, entries are added, edited, moved and removed (with and
-// without their files), definitions are checked and saved as a listing and an .FD file.
+// without their files), definitions are checked and saved as a listing and an .FD file;
+// closing the list gives the main window the focus, and the help key shows the list's topic.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -239,6 +241,54 @@ TEST_F(MaintKeys, RemovingWithTheFilesDeletesEachBesideTheDataFile) {
   leave();
 }
 
+// A definition listing of 16 one-field indexes on 16 N 8.0 fields, as qxdbtool reads it. A
+// field's main-index column holds 1 to 15, so the 16th field's is left empty.
+std::string sixteen_index_listing(int number, const char* root) {
+  std::string s = "                       TESSARIN FILE MAINTENANCE\n\nFILE DEFINITION FOR FILE # " +
+                  std::to_string(number) + "\n" + std::string(62, '-') + "\nRoot name       : " + root +
+                  "\nDisplay name    : Wide\nLogical name    : " + root + "\n" + std::string(62, '-') +
+                  "\nRecord length   : 64\nMaximum records : 1000\nCompression     : NONE\n"
+                  "Re-use deleted  : YES\nRe-read option  : YES\nHeader checks   : YES\n\n"
+                  "No. Name       Type Length Offset Index Relation\n";
+  char line[80];
+  for (int i = 1; i <= 16; ++i) {
+    if (i < 16) std::snprintf(line, sizeof line, "%2d  F%-9d N    8.0    %-6d %d\n", i, i, 1 + 4 * (i - 1), i);
+    else std::snprintf(line, sizeof line, "%2d  F%-9d N    8.0    %d\n", i, i, 1 + 4 * (i - 1));
+    s += line;
+  }
+  s += "\nIndex Field      Desc Case  Segs\n";
+  for (int i = 1; i <= 16; ++i) {
+    std::snprintf(line, sizeof line, "%2d  F%-10d NO   NO   -  -  1\n ----\n", i, i);
+    s += line;
+  }
+  return s;
+}
+
+// An entry whose file has 16 indexes, removed with its files: .K16 goes with the others.
+TEST_F(MaintKeys, RemovingWithTheFilesDeletesTheSixteenthIndex) {
+  dir.write("WIDE.DEF", sixteen_index_listing(9, "WIDE"));
+  ASSERT_EQ(run_tool(dir.path(), "create 9 WIDE.DEF"), 0);
+  ASSERT_TRUE(exists(path("WIDE.K16")));
+  std::string list = filelist();
+  list.resize(10 * RECORD, '\0');
+  dir.write("filelist.cfg", list + entry("WIDE", "Wide", "WIDE"));
+  start();
+  open_list();
+  ASSERT_TRUE(p.wait_for_text("  9  Wide")) << p.screen_text();
+  keys({DOWN, DOWN, DOWN, DOWN});
+  entries(3);
+  ASSERT_TRUE(p.wait_for_text("delete their files")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  keys({ENTER});
+  p.settle(300, 5000);
+  EXPECT_FALSE(on_screen("  9  Wide")) << p.screen_text();
+  for (int i = 1; i <= 16; ++i) EXPECT_FALSE(exists(path("WIDE.K" + std::to_string(i)))) << i;
+  for (const char* f : {"WIDE.DAT", "WIDE.TAG", "WIDE.FD"}) EXPECT_FALSE(exists(path(f))) << f;
+  EXPECT_TRUE(exists(path("ORDLINE.DAT")));
+  leave();
+}
+
 // With every line selected, a file that another program holds open is not removed (error
 // 8275) and the files after it are.
 TEST_F(MaintKeys, AFileHeldByAnotherProgramIsNotRemovedAndTheOthersAre) {
@@ -337,6 +387,50 @@ TEST_F(MaintKeys, PrintingADefinitionPagesItThroughThePrinter) {
   ASSERT_GE(second.size(), 7u);
   EXPECT_NE(second[1].find("Page 2"), std::string::npos) << second[1];
   EXPECT_EQ(second[6].rfind("  3  CITY", 0), 0u) << second[6];
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// Closing the file list, the last client, gives the focus back to the main window's action
+// area: F10 there opens the main action bar (only its File menu has "Clean up"), whose first
+// item opens the list again.
+TEST_F(MaintKeys, ClosingTheLastClientLeavesTheMainAreaWithTheFocus) {
+  start();
+  open_list();
+  keys({ALT_F4, F10, ENTER});
+  ASSERT_TRUE(p.wait_for_text("Clean up")) << p.screen_text();
+  keys({ENTER});
+  p.settle(300, 5000);
+  EXPECT_NE(p.row_text(1).find("Options   Entries"), std::string::npos) << p.screen_text();
+  leave();
+}
+
+// F1 on the main window and on the file list shows each one's topic from the demo help
+// database; Esc leaves help and the list is there again.
+TEST_F(MaintKeys, TheHelpKeyOnTheFileListShowsItsTopic) {
+  for (const char* root : {"helpctx", "helpgrp", "helpxrf", "helpsbj"})
+    for (const char* ext : {".DAT", ".HDR", ".K1", ".K2"})
+      if (exists(demo_dir() + "/" + root + ext))
+        dir.write(std::string(root) + ext, slurp(demo_dir() + "/" + root + ext));
+  start();
+  p.send("\x1bOP");
+  ASSERT_TRUE(p.wait_for_text("screens and the command processor")) << p.screen_text();
+  EXPECT_NE(p.row_text(2).find("The main window"), std::string::npos) << p.screen_text();
+  keys({"\x1b"});
+  open_list();
+  p.send("\x1bOP");
+  ASSERT_TRUE(p.wait_for_text("The list shows filelist.cfg")) << p.screen_text();
+  EXPECT_NE(p.row_text(2).find("Help: The maintenance tool"), std::string::npos) << p.screen_text();
+  EXPECT_NE(p.row_text(2).find("The file list"), std::string::npos) << p.screen_text();
+  keys({"\x1b"});
+  p.settle(300, 5000);
+  EXPECT_FALSE(on_screen("The list shows filelist.cfg")) << p.screen_text();
+  EXPECT_TRUE(on_screen("  1  Customers")) << p.screen_text();
+  leave();
 }
 
 }  // namespace

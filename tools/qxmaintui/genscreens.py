@@ -95,7 +95,7 @@ CLASSES = [
     ("GETROOTNAME", 36, 10), ("GETDISPLAYNAME", 37, 10), ("GETVORNNAME", 38, 10),
     ("GETFILENUMBERTOMOVE", 39, 10), ("SAVEDEFPROMPTDESTINATION", 40, 24),
     ("SAVEDEFPROMPTPAGEINFO", 41, 10), ("GETDEFNAME", 42, 10), ("SYSTEMMENUPD", 43, 3),
-    ("CLIENT", 47, 6),
+    ("CLIENT", 47, 6), ("HELP_HANDLER", 48, 2), ("HELP_TEXT_HANDLER", 49, 4),
 ]
 C = {name: f"%{cid}" for name, cid, _ in CLASSES if cid not in (44, 47)}
 CLIENTLIST = "%47"
@@ -272,7 +272,9 @@ def about_body():
 
 boxed("OBJ_ABOUT", (10, 8), 60, 8, about_body, title="About")
 
-create("OBJ_HELP", 3, None)
+# The help window is the program's last object, after the hand-written tail, so that the
+# tail's object ids stay as they are; this object only keeps the ids after it in place.
+create("HELPPLACE", 3, None)
 single("OBJ_GLOBALSYSTEMMENU", C["SYSTEMMENUPD"], (1, 1), 4, 16,
        items=[(1094, "Move"), (1009, "Close"), (1382, "Next"), (1383, "Previous")])
 
