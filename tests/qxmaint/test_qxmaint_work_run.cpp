@@ -190,5 +190,28 @@ TEST_F(MaintWorkRun, TheRecompressDialogIsCancelledAndConfirmedByKeys) {
     EXPECT_NE(f.path().filename().string().rfind(shown_dir.filename().string() + "\\", 0), 0u) << f.path();
 }
 
+// The convert dialog by keys over a file of the current layout: OK reaches the conversion,
+// which reports the file as not converted and leaves it as it was.
+TEST_F(MaintWorkRun, TheConvertDialogIsConfirmedByKeys) {
+  make_stock("NONE");
+  const std::string before = records(5), data = dir.read("STOCK.DAT");
+  start();
+  open_list_at_stock();
+  entries(8);
+  ASSERT_TRUE(p.wait_for_text("Convert files")) << p.screen_text();
+  keys({TAB, DOWN});
+  EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  p.settle(300, 5000);
+  const std::string shown = p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_NE(shown.find("STOCK not converted"), std::string::npos) << shown;
+  EXPECT_EQ(records(5), before);
+  EXPECT_EQ(dir.read("STOCK.DAT"), data);
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+}
+
 }  // namespace
 }  // namespace qx::test
