@@ -2,6 +2,7 @@
 // over a report that the real qxsort wrote, and the file list's work on a file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace qx::test {
 namespace {
 
-const char F10[] = "\x1b[21~", DOWN[] = "\x1b[B", RIGHT[] = "\x1b[C", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
+const char F10[] = "\x1b[21~", ESC[] = "\x1b", DOWN[] = "\x1b[B", RIGHT[] = "\x1b[C", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
 
 // STOCK's first three records share their group, which the batch index 3 holds: the engine
 // stores them, a full check by qxsort reports them.
@@ -52,11 +53,11 @@ class MaintWorkRun : public ::testing::Test {
     argv.insert(argv.end(), more.begin(), more.end());
     ASSERT_EQ(run_program(argv, dir.path(), o).code, 0);
   }
-  void start() {
-    ASSERT_TRUE(p.start({program_path("qxmaint")},
-                        {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
-                         "QXPATH=" + dir.path(), "TERM=xterm"},
-                        dir.path()));
+  void start(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> environment{"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(),
+                                         "PATH=/usr/bin:/bin", "QXPATH=" + dir.path(), "TERM=xterm"};
+    environment.insert(environment.end(), more.begin(), more.end());
+    ASSERT_TRUE(p.start({program_path("qxmaint")}, environment, dir.path()));
     ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
     p.settle(300, 5000);
   }
@@ -143,18 +144,73 @@ TEST_F(MaintWorkRun, EmptyingFromTheFileListLeavesASoundEmptyFile) {
   EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
 }
 
-// The recompress dialog takes the keyboard: the focus starts on the method and Tab moves it
-// to the directory, instead of staying in the file list behind the dialog. (Tab does not yet
-// reach the dialog's buttons, so the run is ended by the harness.)
-TEST_F(MaintWorkRun, TheRecompressDialogTakesTheFocus) {
+// The recompress dialog by keys: the focus starts on the method, Tab passes to the directory
+// (the work directory QXWORKDIR names, shown with its "\\"), Down to the buttons; Esc cancels
+// the dialog and leaves the file as it was. Opened again, OK runs the recompression over STOCK:
+// a file made CUSTOM starts with the STANDARD table, so it is refused, reported, and left sound,
+// with nothing left in the work directory or beside it.
+TEST_F(MaintWorkRun, TheRecompressDialogIsCancelledAndConfirmedByKeys) {
   make_stock("CUSTOM");
-  start();
+  const std::string before = records(5), data = dir.read("STOCK.DAT");
+  ASSERT_EQ(before, "1,A001,Bolt,G1\n2,A002,Nut,G1\n3,A003,Screw,G1\n4,A004,Pin,G2\n");
+  TempDir work;
+  start({"QXWORKDIR=" + work.path()});
   open_list_at_stock();
   entries(7);
   ASSERT_TRUE(p.wait_for_text("Recompress files")) << p.screen_text();
   EXPECT_EQ(p.cursor_row(), 15) << p.screen_text();
+  p.settle(300, 5000);
+  EXPECT_NE(p.screen_text().find(work.path() + "\\"), std::string::npos) << p.screen_text();
+  keys({ESC});
+  p.settle(300, 5000);
+  EXPECT_EQ(p.screen_text().find("Recompress files"), std::string::npos) << p.screen_text();
+  EXPECT_EQ(dir.read("STOCK.DAT"), data);
+
+  entries(7);
+  ASSERT_TRUE(p.wait_for_text("Recompress files")) << p.screen_text();
   keys({TAB});
   EXPECT_EQ(p.cursor_row(), 17) << p.screen_text();
+  keys({DOWN});
+  EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  p.settle(300, 5000);
+  const std::string shown = p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_NE(shown.find("File is not custom-compressed"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("STOCK not recompressed"), std::string::npos) << shown;
+  EXPECT_EQ(records(5), before);
+  EXPECT_EQ(dir.read("STOCK.DAT"), data);
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0) << run_program({tool(), "verify", "5"}, dir.path(), RUN_OPTIONS_T()).out;
+  EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+  // The shown "\\" ends the directory: no work file took it into its own name beside it.
+  const std::filesystem::path shown_dir(work.path());
+  for (const auto& f : std::filesystem::directory_iterator(shown_dir.parent_path()))
+    EXPECT_NE(f.path().filename().string().rfind(shown_dir.filename().string() + "\\", 0), 0u) << f.path();
+}
+
+// The convert dialog by keys over a file of the current layout: OK reaches the conversion,
+// which reports the file as not converted and leaves it as it was.
+TEST_F(MaintWorkRun, TheConvertDialogIsConfirmedByKeys) {
+  make_stock("NONE");
+  const std::string before = records(5), data = dir.read("STOCK.DAT");
+  start();
+  open_list_at_stock();
+  entries(8);
+  ASSERT_TRUE(p.wait_for_text("Convert files")) << p.screen_text();
+  keys({TAB, DOWN});
+  EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
+  p.settle(300, 5000);
+  const std::string shown = p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_NE(shown.find("STOCK not converted"), std::string::npos) << shown;
+  EXPECT_EQ(records(5), before);
+  EXPECT_EQ(dir.read("STOCK.DAT"), data);
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
 }
 
 }  // namespace
