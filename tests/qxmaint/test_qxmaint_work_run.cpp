@@ -98,8 +98,9 @@ class MaintWorkRun : public ::testing::Test {
 };
 
 // The first group, records 1 to 3, walked by keys: the file chosen closes the file choice and
-// lists the group, record 2 selected is kept (Tab passes both record panes to the buttons) and
-// records 1 and 3 are deleted with their keys; with no group left the report is deleted.
+// lists the group with the selected and the current record shown in the two panes, record 2
+// selected is kept (Tab passes both record panes to the buttons) and records 1 and 3 are
+// deleted with their keys; with no group left the report is deleted.
 TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) {
   make_stock("NONE");
   sort_check(5);
@@ -112,7 +113,17 @@ TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) 
   p.settle(300, 5000);
   EXPECT_EQ(p.screen_text().find("Clean up which file"), std::string::npos) << p.screen_text();
   for (int row : {4, 5, 6}) EXPECT_EQ(p.row_text(row).substr(0, 2), "|" + std::to_string(row - 3)) << p.screen_text();
-  keys({DOWN, " ", TAB, TAB, TAB});
+  // Both panes start on record 1, a line per field; Down moves pane 2 to record 2. Rows are
+  // matched as text: the cells left of the panes may hold characters of more than one byte.
+  const std::string code = "CODE            A001";
+  const std::string row = p.row_text(4);
+  ASSERT_NE(row.find(code), std::string::npos) << p.screen_text();
+  EXPECT_NE(row.find(code, row.find(code) + code.size()), std::string::npos) << p.screen_text();
+  keys({DOWN});
+  const std::string moved = p.row_text(4);
+  EXPECT_NE(moved.find("CODE            A002"), std::string::npos) << p.screen_text();
+  EXPECT_LT(moved.find(code), moved.find("CODE            A002")) << p.screen_text();
+  keys({" ", TAB, TAB, TAB});
   EXPECT_EQ(p.cursor_row(), 20) << p.screen_text();
   keys({ENTER});
   ASSERT_TRUE(p.wait_for_text("STOCK is clean: its report was deleted")) << p.screen_text();
