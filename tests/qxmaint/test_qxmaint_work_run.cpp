@@ -155,6 +155,21 @@ TEST_F(MaintWorkRun, EmptyingFromTheFileListLeavesASoundEmptyFile) {
   EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
 }
 
+// The header check from the file list over the current file reports it in the exit-status
+// window.
+TEST_F(MaintWorkRun, TheHeaderCheckReportsTheCurrentFile) {
+  make_stock("NONE");
+  start();
+  open_list_at_stock();
+  entries(9);
+  ASSERT_TRUE(p.wait_for_text("Check the headers of the selected files?")) << p.screen_text();
+  keys({ENTER});
+  ASSERT_TRUE(p.wait_for_text("STOCK: header good")) << p.screen_text();
+  keys({ENTER});
+  leave();
+  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+}
+
 // The recompress dialog by keys: the focus starts on the method, Tab passes to the directory
 // (the work directory QXWORKDIR names, shown with its "\\"), Down to the buttons; Esc cancels
 // the dialog and leaves the file as it was. Opened again, OK runs the recompression over STOCK:
