@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/isam/support/isamfix.h"
+#include "tests/qxmaint/maint_run.h"
 #include "tests/qxmaint/maint_texts.h"
 #include "tests/qxsort/support/sortrun.h"
 #include "tests/support/ptyharness.h"
@@ -54,25 +55,7 @@ class MaintBatchRun : public ::testing::Test {
     mkdir((dir.path() + "/work").c_str(), 0700);
   }
   // A file in the older layout with `count` records, slot 3 deleted and chained.
-  void write_old_layout(const std::string& root, int count) {
-    FIX_HEADER_T h;
-    h.layout = 0;
-    h.checksums = false;
-    h.header_blocks = 2;
-    h.logical = root;
-    h.fields = {{1, 8, 0}, {9, 12, 0}};
-    h.record_length = 20;
-    h.highest = uint32_t(count);
-    h.in_use = uint32_t(count - 1);
-    h.deleted_head = 3;
-    std::vector<std::string> recs;
-    for (int r = 1; r <= count; ++r) {
-      std::string rec = r == 3 ? std::string(20, '\0') : "K" + std::to_string(r) + " name " + std::to_string(r);
-      rec.resize(20, ' ');
-      recs.push_back(rec);
-    }
-    dir.write(root + ".DAT", fixture_data_file(h, recs));
-  }
+  void write_old_layout(const std::string& root, int count) { dir.write(root + ".DAT", old_layout_file(root, count)); }
   // File 2 made by the engine, compressed, then marked as format 31.
   void write_compressed() {
     dir.write("PAIRS.DEF", kPairsDef);

@@ -6,25 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/qxsort/support/sortrun.h"
-#include "tests/support/ptyharness.h"
-#include "tests/support/runprog.h"
-#include "tests/support/tempdir.h"
+#include "tests/qxmaint/maint_run.h"
 
 namespace qx::test {
 namespace {
 
-const char F10[] = "\x1b[21~", ESC[] = "\x1b", DOWN[] = "\x1b[B", RIGHT[] = "\x1b[C", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t", ALT_F4[] = "\x1b[1;3S";
+const char *const ESC = KEY_ESC, *const DOWN = KEY_DOWN, *const ENTER = KEY_ENTER, *const TAB = KEY_TAB;
 
 // STOCK's first three records share their group, which the batch index 3 holds: the engine
 // stores them, a full check by qxsort reports them.
 const char kStock[] = "A001,Bolt,G1\nA002,Nut,G1\nA003,Screw,G1\nA004,Pin,G2\n";
 
-class MaintWorkRun : public ::testing::Test {
+class MaintWorkRun : public MaintRun {
  protected:
   void SetUp() override {
-    for (const char* f : {"termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT", "QXERR002.DAT"})
-      dir.write(f, slurp(demo_dir() + "/" + f));
+    MaintRun::SetUp();
     const std::string src = env("QX_SOURCE") + "/demo/database/";
     int n = 1;
     for (const char* name : {"CUSTOMER", "ORDERS", "ORDLINE"}) {
@@ -42,7 +38,6 @@ class MaintWorkRun : public ::testing::Test {
     ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
     ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
   }
-  int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
   // A run of the real qxsort over file n: a full check writes its .BAD report.
   void sort_check(int n, const std::vector<std::string>& more = {}) {
     RUN_OPTIONS_T o;
@@ -53,48 +48,12 @@ class MaintWorkRun : public ::testing::Test {
     argv.insert(argv.end(), more.begin(), more.end());
     ASSERT_EQ(run_program(argv, dir.path(), o).code, 0);
   }
-  void start(const std::vector<std::string>& more = {}) {
-    std::vector<std::string> environment{"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(),
-                                         "PATH=/usr/bin:/bin", "QXPATH=" + dir.path(), "TERM=xterm"};
-    environment.insert(environment.end(), more.begin(), more.end());
-    ASSERT_TRUE(p.start({program_path("qxmaint")}, environment, dir.path()));
-    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
-    p.settle(300, 5000);
-  }
-  void keys(std::initializer_list<const char*> list) {
-    for (const char* k : list) {
-      p.send(k);
-      p.settle(150, 5000);
-    }
-  }
-  // Item k of the main window's File menu.
-  void main_menu(int k) {
-    keys({F10, ENTER});
-    for (int i = 0; i < k; ++i) keys({DOWN});
-    keys({ENTER});
-  }
-  // Item k of the file list's Entries menu.
-  void entries(int k) {
-    keys({F10, RIGHT, ENTER});
-    for (int i = 0; i < k; ++i) keys({DOWN});
-    keys({ENTER});
-  }
   // The file list with STOCK, its fourth line, current.
   void open_list_at_stock() {
     main_menu(0);
     ASSERT_TRUE(p.wait_for_text("Stock")) << p.screen_text();
     keys({DOWN, DOWN, DOWN});
   }
-  std::string records(int file) {
-    return run_program({tool(), "dump", std::to_string(file), "--recnum"}, dir.path(), RUN_OPTIONS_T()).out;
-  }
-  void leave() {
-    keys({ALT_F4, ALT_F4});
-    EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
-    EXPECT_EQ(p.screen_text().find("Internal Error"), std::string::npos) << p.screen_text();
-  }
-  TempDir dir, runtime;
-  PtyProgram p;
 };
 
 // The first group, records 1 to 3, walked by keys: the file chosen closes the file choice and

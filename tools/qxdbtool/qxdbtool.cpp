@@ -13,6 +13,9 @@
 //   verify N                   every index against the records; exit 0 only when they agree
 //   lock-all N --hold SECONDS  holds the lock-all lock of file N
 //   empty N                    empties file N in place
+//   custom N TABLE             makes file N, compressed and still without records, CUSTOM
+//                              with the code table in TABLE (2304 bytes, the table's nine
+//                              planes), stored in its .VLD where header field 44 points
 // CSV values: A and T fields as text, N fields as decimal numbers, D fields as YYYY-MM-DD
 // (empty for no date); O fields are left out. A value that does not fit its field refuses
 // its line ("qxdbtool: line L, field F: ...", nothing of it stored); an error prints its
@@ -32,7 +35,9 @@
 #include "lib/heap.h"
 #include "lib/dmdsteps.h"
 #include "lib/errstat.h"
+#include "lib/bytes.h"
 #include "lib/isam/create.h"
+#include "lib/isam/dmcomp.h"
 #include "lib/isam/dbhdr.h"
 #include "lib/isam/dbmsdev.h"
 #include "lib/isam/empty.h"
@@ -44,6 +49,7 @@
 #include "lib/isam/isopen.h"
 #include "lib/isam/lock.h"
 #include "lib/isam/record.h"
+#include "lib/isam/vld.h"
 #include "lib/seqdev.h"
 #include "platform/clock.h"
 #include "platform/exits.h"
@@ -66,7 +72,7 @@ int usage() {
                "       | dump N [--index I] [--recnum]\n"
                "       | find N --index I --mode lt|le|eq|ge|gt [--recnum] VALUE... | delete N RECNUM\n"
                "       | header N | counters N HIGHEST DELETED INUSE | verify N\n"
-               "       | lock-all N --hold SECONDS | empty N\n");
+               "       | lock-all N --hold SECONDS | empty N | custom N TABLE\n");
   return 2;
 }
 
@@ -493,6 +499,44 @@ int cmd_empty(int n) {
   return 0;
 }
 
+// The table goes into the .VLD as a block of its own size word (2306) and the table; the file
+// must hold no records yet, since those already stored are coded with the table it had.
+int cmd_custom(int n, const char* table_name) {
+  if (int e = open_file(n)) return e;
+  FCB_T* f = open_file_block(n);
+  if (!fcb_compression(f) || !f->vld) {
+    std::fprintf(stderr, "qxdbtool: file %d is not compressed\n", n);
+    return 2;
+  }
+  if (fcb_u32(f, H_HIGHEST) != 0) {
+    std::fprintf(stderr, "qxdbtool: file %d already holds records\n", n);
+    return 2;
+  }
+  constexpr size_t kBlock = CODE_TABLE_SIZE + 2;
+  uint8_t block[kBlock + 1];
+  FILE* in = std::fopen(table_name, "rb");
+  size_t got = in ? std::fread(block + 2, 1, CODE_TABLE_SIZE + 1, in) : 0;
+  if (in) std::fclose(in);
+  if (got != CODE_TABLE_SIZE) {
+    std::fprintf(stderr, "qxdbtool: %s is not a code table of %zu bytes\n", table_name, CODE_TABLE_SIZE);
+    return 2;
+  }
+  put_le16(block, uint16_t(kBlock));
+  if (!lock_all_files()) return report_error();
+  uint32_t old = fcb_compression(f) == 3 ? fcb_u32(f, H_CODE_TABLE_OFFSET) : 0;
+  uint32_t at = old ? vld_rewrite(f->vld, block, old) : vld_store(f->vld, block);
+  if (!at) return report_error();
+  f->image[H_COMPRESSION] = 3;
+  fcb_set_u32(f, H_CODE_TABLE_OFFSET, at);
+  if (f->code_table && f->code_table != standard_code_table_block()) delete f->code_table;
+  f->code_table = new CODE_TABLE_T;
+  std::memcpy(f->code_table->bytes, block + 2, CODE_TABLE_SIZE);
+  if (write_header(f)) return report_error();
+  unlock_all_files();
+  std::printf("file %d: custom code table at %u\n", n, at);
+  return 0;
+}
+
 int mode_of(const std::string& s) {
   static const char* const names[] = {"lt", "le", "eq", "ge", "gt"};
   for (int i = 0; i < 5; ++i)
@@ -523,6 +567,7 @@ int run(int argc, char** argv) {
   if (cmd == "header" && rest.empty()) return cmd_header(file);
   if (cmd == "verify" && rest.empty()) return cmd_verify(file);
   if (cmd == "empty" && rest.empty()) return cmd_empty(file);
+  if (cmd == "custom" && rest.size() == 1) return cmd_custom(file, rest[0].c_str());
   if (cmd == "delete" && rest.size() == 1) {
     long r;
     if (!parse_int(rest[0].c_str(), &r)) return usage();
