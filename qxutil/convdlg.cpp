@@ -129,8 +129,9 @@ MsgValue run_dialog(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgValu
                     const int texts[3], FILE_OPERATION operation) {
   MsgValue r = dialog_base(self, o, m, a1, a2);
   if (m != MSG_OK || r.integer != MSG_OK) return r;
+  // The method chosen is the marked item of the choice, which need not be its current one.
   operation_directory.clear();
-  if (ask(child(o, 1), MSG_CURRENT) == 0) {
+  if (ask(child(o, 1), MSG_IS_SELECTED, 0)) {
     MsgValue v = ui_send_message(child(o, 2), MSG_DIRECTORY, mv_int(0), mv_int(0));
     operation_directory = v.kind == MV_TEXT && v.text ? v.text : "";
   }
@@ -162,8 +163,10 @@ MsgValue FLRECOMPRESSCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
 MsgValue RESTRUCTUREMETHOD(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   if (m == MSG_VALIDATE) return answer(0);  // either choice is valid
   MsgValue r = ui_pass_to_parent(RESTRUCTUREMETHOD, o, m, a1, a2);
+  // The item chosen is the one the parent class has just marked: a move by the arrow keys
+  // chooses its new item before it becomes the current one.
   if (m == 197 && ask(o, MSG_STATE_OF, 0) == 0)
-    ask(o->parent, ask(o, MSG_CURRENT) == 0 ? MSG_INTO_DIRECTORY : MSG_IN_PLACE);
+    ask(o->parent, ask(o, MSG_IS_SELECTED, 0) ? MSG_INTO_DIRECTORY : MSG_IN_PLACE);
   return r;
 }
 

@@ -3,6 +3,7 @@
 // directory), and a file of the older header layout converted. Records dump as before, the
 // verifier is clean and no work file is left.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -122,19 +123,26 @@ class MaintFilesRun : public MaintRun {
   }
   // qxmaint started with QXWORKDIR naming `work`, the file list opened at its first file
   // (`shown`) and the dialog of Entries item `item` (titled `title`) confirmed with OK, in
-  // place (Down and Space choose it; Tab then passes the shaded directory to the buttons) or
-  // into the work directory; the results window's text.
-  std::string run_dialog(const char* shown, int item, const char* title, bool in_place) {
+  // place (Down chooses it; Tab then passes the shaded directory to the buttons) or into the
+  // work directory; the results window's text. Checks that the data file `dat` was rewritten
+  // in place or replaced by the work file, as chosen.
+  std::string run_dialog(const char* shown, int item, const char* title, bool in_place, const std::string& dat) {
+    // A second link to the data file sees a rewrite in place but keeps a replaced file.
+    TempDir keep;
+    EXPECT_EQ(link(dir.file(dat).c_str(), keep.file(dat).c_str()), 0);
     start({"QXWORKDIR=" + work.path()});
     main_menu(0);
     EXPECT_TRUE(p.wait_for_text(shown)) << p.screen_text();
     entries(item);
     EXPECT_TRUE(p.wait_for_text(title)) << p.screen_text();
     if (in_place) {
-      keys({KEY_DOWN, " "});
+      keys({KEY_DOWN});
       EXPECT_TRUE(p.wait_for_text("(none)")) << p.screen_text();
       keys({KEY_TAB});
     } else {
+      // Down chooses In place and Up the work directory again, whose name comes back.
+      keys({KEY_DOWN, KEY_UP});
+      EXPECT_NE(p.row_text(17).find(work.path() + "\\"), std::string::npos) << p.screen_text();
       keys({KEY_TAB, KEY_DOWN});
     }
     EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
@@ -145,13 +153,14 @@ class MaintFilesRun : public MaintRun {
     std::string results = p.screen_text();
     keys({KEY_ENTER});
     leave();
+    EXPECT_EQ(keep.read(dat) == dir.read(dat), in_place);
     return results;
   }
   void recompress(bool in_place) {
     make_parts();
     const std::string before = records(5), table_before = stored_table_block("PARTS");
     set_modes("PARTS", 0640);
-    const std::string shown = run_dialog("Parts", 7, "Recompress files", in_place);
+    const std::string shown = run_dialog("Parts", 7, "Recompress files", in_place, "PARTS.DAT");
     EXPECT_NE(shown.find("PARTS recompressed"), std::string::npos) << shown;
     EXPECT_EQ(records(5), before);
     EXPECT_EQ(verify(5), "");
@@ -178,7 +187,7 @@ class MaintFilesRun : public MaintRun {
       ASSERT_NE(before.find(line), std::string::npos) << before;
     ASSERT_NE(uint8_t(dir.read("OLDL.DAT")[29]), 30);
     set_modes("OLDL", 0640);
-    const std::string shown = run_dialog("Old layout", 8, "Convert files", in_place);
+    const std::string shown = run_dialog("Old layout", 8, "Convert files", in_place, "OLDL.DAT");
     EXPECT_NE(shown.find("OLDL converted"), std::string::npos) << shown;
     EXPECT_EQ(header_bytes("OLDL"), "30 30 6");
     EXPECT_EQ(modes("OLDL"), "640 - -");
@@ -213,10 +222,10 @@ TEST_F(MaintFilesRun, TheFixtureIsCustomCodedWithItsTable) {
   EXPECT_EQ(tool_run("custom 5 TEXT.TBL"), 2);
 }
 
-// Recompression from the file list, in place (Down and Space choose the method) or through the
-// work directory that QXWORKDIR names: a new table from the records, stored in the block at
-// header field 44, the records coded with it and equal to what they were, the deleted slots
-// chained again, every index sound and no work file left.
+// Recompression from the file list, in place or through the work directory that QXWORKDIR
+// names: a new table from the records, stored in the block at header field 44, the records
+// coded with it and equal to what they were, the deleted slots chained again, every index
+// sound and no work file left.
 TEST_F(MaintFilesRun, RecompressionInPlaceByKeys) { recompress(true); }
 TEST_F(MaintFilesRun, RecompressionThroughAWorkDirectoryByKeys) { recompress(false); }
 
