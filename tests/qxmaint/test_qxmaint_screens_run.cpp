@@ -34,20 +34,26 @@ class MaintScreensRun : public ::testing::Test {
                           "CUSTOMER.TAG"})
       dir.write(f, slurp(demo_dir() + "/" + f));
   }
-  // The main menu's item `n` (0 the file list, 1 reindex, 2 clean-up).
-  void open_from_menu(int n) {
+  void start() {
     ASSERT_TRUE(p.start({program_path("qxmaint")},
                         {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
                          "QXPATH=" + dir.path(), "TERM=xterm"},
                         dir.path()));
-    ASSERT_TRUE(p.wait_for_text("F10")) << p.screen_text();
+    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
     p.settle(300, 5000);
-    p.send(kF10);
-    p.settle(200, 5000);
-    p.send("\r");
-    p.settle(200, 5000);
-    for (int i = 0; i < n; ++i) p.send(kDown);
-    p.send("\r");
+  }
+  void keys(std::initializer_list<const char*> list) {
+    for (const char* k : list) {
+      p.send(k);
+      p.settle(150, 5000);
+    }
+  }
+  // The main menu's item `n` (0 the file list, 1 reindex, 2 clean-up) in a new run.
+  void open_from_menu(int n) {
+    start();
+    keys({kF10, kEnter});
+    for (int i = 0; i < n; ++i) keys({kDown});
+    keys({kEnter});
     p.settle(300, 5000);
   }
   // Leaves the screen, then the program.
@@ -110,23 +116,11 @@ class MaintInstallationRun : public MaintScreensRun {
   std::string verify(int file) {
     return run_program({tool(), "verify", std::to_string(file)}, dir.path(), RUN_OPTIONS_T()).out;
   }
-  void start() {
-    ASSERT_TRUE(p.start({program_path("qxmaint")},
-                        {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
-                         "QXPATH=" + dir.path(), "TERM=xterm"},
-                        dir.path()));
-    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
-    p.settle(300, 5000);
-  }
-  void keys(std::initializer_list<const char*> list) {
-    for (const char* k : list) {
-      p.send(k);
-      p.settle(150, 5000);
-    }
-  }
-  // The reindex screen with the focus in its grid, on the first file's name.
-  void open_reindex() {
-    keys({kF10, kEnter, kDown, kEnter});
+  // The reindex screen with the focus in its grid, on the first file's name: in a new run,
+  // or from the main menu of the running one.
+  void open_reindex(bool new_run = true) {
+    if (new_run) open_from_menu(1);
+    else keys({kF10, kEnter, kDown, kEnter});
     ASSERT_TRUE(p.wait_for_text("Indexes to rebuild")) << p.screen_text();
     p.settle(300, 5000);
     ASSERT_EQ(p.cursor_row(), 5) << p.screen_text();
@@ -148,7 +142,6 @@ const char kDistinctGroups[] = "A001,Bolt,G1\nA002,Nut,G2\nA003,Screw,G3\nA004,P
 TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort) {
   make_files(kDistinctGroups);
   ASSERT_EQ(tool_run("find 5 --index 3 --mode eq G2"), 1);
-  start();
   open_reindex();
   keys({kDown});
   EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
@@ -179,7 +172,7 @@ TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort
   EXPECT_EQ(p.screen_text().find("Indexes to rebuild"), std::string::npos) << p.screen_text();
   // Opened again, the screen starts afresh in its grid; Esc closes it. Each closing ended the
   // screen's own run: one Alt+F4 in the main window ends the program.
-  open_reindex();
+  open_reindex(false);
   EXPECT_EQ(chosen_count(), "0") << p.screen_text();
   keys({kEsc});
   EXPECT_EQ(p.screen_text().find("Indexes to rebuild"), std::string::npos) << p.screen_text();
@@ -200,7 +193,6 @@ TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort
 TEST_F(MaintInstallationRun, ThePullDownRebuildsEveryIndexOfAFile) {
   make_files(kDistinctGroups);
   const std::string customer_k1 = dir.read("CUSTOMER.K1");
-  start();
   open_reindex();
   keys({kDown, kF10});
   EXPECT_NE(p.row_text(1).find("Options"), std::string::npos) << p.screen_text();
@@ -222,13 +214,12 @@ TEST_F(MaintInstallationRun, ThePullDownRebuildsEveryIndexOfAFile) {
   EXPECT_EQ(dir.read("CUSTOMER.K1"), customer_k1);
 }
 
-// A record whose NAME line is wider than the pane: the line is cut at the pane's edge and the
-// next field's line keeps its own row.
+// A record whose NAME line is wider than the pane: the line is cut at the pane's edge, the
+// next field's line keeps its own row, and the line's end is reached by scrolling the pane.
 TEST_F(MaintInstallationRun, TheCleanUpPanesKeepALongFieldOnOneRow) {
   make_files("A001,Hexagon socket bolts,G1\nA002,Hexagon socket nuts,G1\n");
   dir.write("STOCK.BAD", "DUPLICATE, 1, 2\r\n");
-  start();
-  keys({kF10, kEnter, kDown, kDown, kEnter});
+  open_from_menu(2);
   ASSERT_TRUE(p.wait_for_text("Clean up which file")) << p.screen_text();
   keys({kDown, kTab, kEnter});
   ASSERT_TRUE(p.wait_for_text("Duplicate records")) << p.screen_text();
@@ -237,6 +228,12 @@ TEST_F(MaintInstallationRun, TheCleanUpPanesKeepALongFieldOnOneRow) {
   EXPECT_NE(p.row_text(5).find("NAME            Hexagon socket b"), std::string::npos) << p.screen_text();
   EXPECT_EQ(p.row_text(5).find("bolts"), std::string::npos) << p.screen_text();
   EXPECT_NE(p.row_text(6).find("GRP             G1"), std::string::npos) << p.screen_text();
+  // In pane 1, End on the NAME line scrolls both panes to the line's end.
+  keys({kTab, kUp, kUp, "\x1b[F"});
+  EXPECT_EQ(p.cursor_row(), 5) << p.screen_text();
+  const std::string row = p.row_text(5);
+  ASSERT_NE(row.find("Hexagon socket bolts"), std::string::npos) << p.screen_text();
+  EXPECT_NE(row.find("Hexagon socket bolts", row.find("bolts")), std::string::npos) << p.screen_text();
   leave();
   EXPECT_EQ(dir.read("STOCK.BAD"), "DUPLICATE, 1, 2\r\n");
 }
