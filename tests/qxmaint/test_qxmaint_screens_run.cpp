@@ -186,17 +186,23 @@ TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort
   EXPECT_FALSE(dir.exists("STOCK.BAD"));
 }
 
-// Every index of a file by the pull-down: F10 opens the screen's own bar, Load row reads the
-// row's definitions so that the undefined index 4 stays shaded, Blank chooses indexes 1 to 3,
-// and Reindex has qxsort rebuild the whole file with its data check. CUSTOMER, not chosen, is
-// left as it was.
+// Every index of a file by the pull-down: F10 opens the screen's own bar, whose Reindex is
+// shaded until an index is chosen; Load row reads the row's definitions so that the undefined
+// index 4 stays shaded, Blank chooses indexes 1 to 3, and Reindex has qxsort rebuild the whole
+// file with its data check. CUSTOMER, not chosen, is left as it was.
 TEST_F(MaintInstallationRun, ThePullDownRebuildsEveryIndexOfAFile) {
   make_files(kDistinctGroups);
   const std::string customer_k1 = dir.read("CUSTOMER.K1");
   open_reindex();
   keys({kDown, kF10});
   EXPECT_NE(p.row_text(1).find("Options"), std::string::npos) << p.screen_text();
-  keys({kEnter, kDown, kEnter});
+  // With nothing chosen Reindex is shaded: Enter leaves the pull-down open, Esc closes it.
+  keys({kEnter, kEnter});
+  EXPECT_NE(p.screen_text().find("Load row"), std::string::npos) << p.screen_text();
+  keys({kEsc});
+  EXPECT_EQ(p.screen_text().find("Load row"), std::string::npos) << p.screen_text();
+  EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
+  keys({kF10, kEnter, kDown, kEnter});
   EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
   for (int c = 0; c < 4; ++c) keys({kRight, " "});
   EXPECT_EQ(chosen_count(), "3") << p.screen_text();
