@@ -23,14 +23,16 @@ namespace qx {
 
 namespace {
 
-constexpr int MSG_CURRENT = 13, MSG_MAKE_CURRENT = 14, MSG_SET_VALUE = 18, MSG_COUNT = 21;
+constexpr int MSG_ACTIVE = 1, MSG_CURRENT = 13, MSG_MAKE_CURRENT = 14, MSG_SET_VALUE = 18;
+constexpr int MSG_COUNT = 21, MSG_KEY = 55;
 constexpr int MSG_STATE = 35, MSG_STATE_OF = 36, MSG_IS_SELECTED = 37, MSG_SELECT = 38;
 constexpr int MSG_PAINT = 49, MSG_APPEND = 57, MSG_CLEAR = 59, MSG_TARGET = 62, MSG_SET_TARGET = 63;
 constexpr int MSG_ACTIVATE = 117, MSG_DEACTIVATE = 119, MSG_SHADE_ITEM = 1426;
 constexpr int MSG_STATUS = 364, MSG_TOGGLE = 1235, MSG_SELECTION_CHANGED = 1193;
+constexpr int MSG_PULLDOWN_STATE = 1216, MSG_CLIENT = 1380;
 constexpr int MSG_NEXT_FILE = 1228, MSG_PREVIOUS_FILE = 1234, MSG_FILL_ROW = 1229;
 constexpr int ITEM_REINDEX = 0, ITEM_LOAD = 1;
-constexpr int KEY_BLANK = 32, KEY_ENTER = 257;
+constexpr int KEY_BLANK = 32;
 
 MsgValue answer(int32_t v) { return mv_int(v); }
 int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
@@ -132,7 +134,7 @@ int next_file(int from, int step) {
 
 }  // namespace
 
-void reindex_action(OBJECT_T* screen) {
+int32_t reindex_action(OBJECT_T* screen) {
   // The list takes "every index" where all defined ones are chosen; the screen keeps the
   // user's own choice, which later toggles change bit by bit.
   uint16_t chosen[REINDEX_FILES];
@@ -143,15 +145,22 @@ void reindex_action(OBJECT_T* screen) {
   for (int n = 0; n < REINDEX_FILES; ++n)
     for (int bit = 0; bit < 16; ++bit)
       if (chosen[n] >> bit & 1) set_index_selected(n, bit, true);
-  if (!failed) ask(screen, MSG_DEACTIVATE);
+  return failed ? 0 : ask(screen, MSG_DEACTIVATE);
 }
 
 MsgValue REINDEX(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_ACTIVATE: {
+      // The client is shown on demand, so that it joins the screen's ring only now and takes
+      // the focus into its own ring, the grid first. When the focus comes back to the screen
+      // later (a box or the pull-down closed) nothing opens again.
+      const bool opening = !ask(o, MSG_ACTIVE);
       MsgValue r = SCREEN_BASE(REINDEX, o, m, a1, a2);
-      ask(mobj(OBJ_REINDEXMAINAREA), MSG_ACTIVATE);
-      ask(client(), MSG_ACTIVATE);
+      if (opening) {
+        ask(mobj(OBJ_REINDEXMAINAREA), MSG_ACTIVATE);
+        activate_object(client());
+        activate_object(grid());
+      }
       return r;
     }
     case 1373:
@@ -178,10 +187,12 @@ MsgValue REINDEXCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
       return r;
     }
     case 1101:
-      if (ask(buttons(), MSG_STATE_OF, ITEM_REINDEX) == 0) reindex_action(mobj(OBJ_REINDEX));
-      return answer(0);
+      // A closed screen answers 1, which ends its modal run.
+      if (ask(buttons(), MSG_STATE_OF, ITEM_REINDEX) != 0) return answer(0);
+      return answer(reindex_action(mobj(OBJ_REINDEX)));
     case MSG_SELECTION_CHANGED:
       ask(buttons(), MSG_SHADE_ITEM, ITEM_REINDEX, selected_index_count() > 0 ? 0 : 1);
+      ask(mobj(OBJ_REINDEXMAINAREA), MSG_PULLDOWN_STATE);
       refresh_status();
       return answer(0);
     case 1210:
@@ -195,8 +206,13 @@ MsgValue REINDEXCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
     case MSG_FILL_ROW:
       show_row(arg(a1), arg(a2));
       return answer(0);
+    case MSG_CLIENT:
+      // The screen's client, as the file list's is: the action bar and its pull-down give
+      // the focus back to it when they close.
+      return answer(o->id);
     case 1409:
       ask(buttons(), MSG_SHADE_ITEM, ITEM_LOAD, row_can_be_loaded() ? 0 : 1);
+      ask(mobj(OBJ_REINDEXMAINAREA), MSG_PULLDOWN_STATE);
       return answer(row_can_be_loaded() ? 1 : 0);
     default:
       return CLIENT_BASE(REINDEXCLIENT, o, m, a1, a2);
@@ -206,8 +222,12 @@ MsgValue REINDEXCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
 MsgValue REINDEXFILES(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
   switch (m) {
     case MSG_TOGGLE:
-    case KEY_BLANK:
-    case KEY_ENTER:
+      toggle_current_cell(o);
+      return answer(0);
+    case MSG_KEY:
+      // Blank toggles a cell as Enter does (Enter chooses the cell's item, 1235): left to the
+      // list it would flip the mark alone, and the mark would no longer tell the choice.
+      if (arg(a1) != KEY_BLANK) return ui_pass_to_parent(REINDEXFILES, o, m, a1, a2);
       toggle_current_cell(o);
       return answer(0);
     case MSG_MAKE_CURRENT: {
@@ -233,7 +253,7 @@ MsgValue REINDEXFILESSCROLL(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
 }
 
 MsgValue REINDEXMAINAREA(OBJECT_T* o, int m, MsgValue a1, MsgValue a2) {
-  if (m != 1216) return MAINAREA_BASE(REINDEXMAINAREA, o, m, a1, a2);
+  if (m != MSG_PULLDOWN_STATE) return MAINAREA_BASE(REINDEXMAINAREA, o, m, a1, a2);
   OBJECT_T* pd = mobj(OBJ_REINDEXOPTIONSPD);
   int count = ask(pd, MSG_COUNT);
   for (int i = count - 1; i >= 0; --i) {

@@ -15,8 +15,9 @@ namespace qx {
 constexpr int REINDEX_ROW_ITEMS = 16;
 
 // The reindex action of the Reindex button: the list written, QXSORT run, its log shown in
-// the exit-status window; the screen closes when all went well.
-void reindex_action(OBJECT_T* screen);
+// the exit-status window; the screen closes when all went well. Answers the closing's answer
+// (1), else 0.
+int32_t reindex_action(OBJECT_T* screen);
 
 MsgValue REINDEX(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);
 MsgValue REINDEXCLIENT(OBJECT_T* o, int m, MsgValue a1, MsgValue a2);

@@ -332,8 +332,9 @@ MsgValue SCREEN_BASE(CLASS_HANDLER self, OBJECT_T* o, int m, MsgValue a1, MsgVal
     case 902:
       return ui_send_message(mobj(OBJ_HELP), 47, a1, a2);
     case 1009:
-      ask(o, MSG_DEACTIVATE);
-      return answer(0);
+      // The deactivation's answer (1) ends the screen's modal run: answering 0 would leave
+      // its event loop running under the main window's, one more for every screen closed.
+      return answer(ask(o, MSG_DEACTIVATE));
     case MSG_CLIENT:
       return answer(o->id);
     default:

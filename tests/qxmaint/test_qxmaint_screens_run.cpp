@@ -1,7 +1,9 @@
-// The real qxmaint by keys over the demo installation: the reindex screen opens from the
-// main menu with a grid row for every file of the file list, and the clean-up screen walks a
+// The real qxmaint by keys: over the demo installation the reindex screen opens from the main
+// menu with a grid row for every file of the file list, and the clean-up screen walks a
 // report: the file chosen, its first duplicate group listed; leaving in the middle keeps the
-// report. Each run ends with exit code 0.
+// report. Over installations made with qxdbtool the reindex screen has the real qxsort rebuild
+// the indexes chosen in its grid, and the clean-up panes keep a long field on its own row.
+// Each run ends with exit code 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +20,11 @@ namespace {
 const char* const kF10 = "\x1b[21~";
 const char* const kDown = "\x1b[B";
 const char* const kAltF4 = "\x1b[1;3S";
+const char* const kUp = "\x1b[A";
+const char* const kRight = "\x1b[C";
+const char* const kTab = "\t";
+const char* const kEnter = "\r";
+const char* const kEsc = "\x1b";
 
 class MaintScreensRun : public ::testing::Test {
  protected:
@@ -27,20 +34,26 @@ class MaintScreensRun : public ::testing::Test {
                           "CUSTOMER.TAG"})
       dir.write(f, slurp(demo_dir() + "/" + f));
   }
-  // The main menu's item `n` (0 the file list, 1 reindex, 2 clean-up).
-  void open_from_menu(int n) {
+  void start() {
     ASSERT_TRUE(p.start({program_path("qxmaint")},
                         {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
                          "QXPATH=" + dir.path(), "TERM=xterm"},
                         dir.path()));
-    ASSERT_TRUE(p.wait_for_text("F10")) << p.screen_text();
+    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
     p.settle(300, 5000);
-    p.send(kF10);
-    p.settle(200, 5000);
-    p.send("\r");
-    p.settle(200, 5000);
-    for (int i = 0; i < n; ++i) p.send(kDown);
-    p.send("\r");
+  }
+  void keys(std::initializer_list<const char*> list) {
+    for (const char* k : list) {
+      p.send(k);
+      p.settle(150, 5000);
+    }
+  }
+  // The main menu's item `n` (0 the file list, 1 reindex, 2 clean-up) in a new run.
+  void open_from_menu(int n) {
+    start();
+    keys({kF10, kEnter});
+    for (int i = 0; i < n; ++i) keys({kDown});
+    keys({kEnter});
     p.settle(300, 5000);
   }
   // Leaves the screen, then the program.
@@ -80,6 +93,155 @@ TEST_F(MaintScreensRun, TheCleanUpScreenListsTheFirstGroupAndLeavingKeepsTheRepo
   EXPECT_NE(p.screen_text().find("CUSTOMER"), std::string::npos) << p.screen_text();
   leave();
   EXPECT_EQ(slurp(dir.file("CUSTOMER.BAD")), "DUPLICATE, 1, 2\r\n");
+}
+
+// An installation made with qxdbtool: the demo's CUSTOMER as file 1 and STOCK as file 5, with
+// the records given. STOCK's batch index 3 is empty until qxsort builds it.
+class MaintInstallationRun : public MaintScreensRun {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT", "QXERR002.DAT"})
+      dir.write(f, slurp(demo_dir() + "/" + f));
+  }
+  void make_files(const std::string& stock) {
+    const std::string src = env("QX_SOURCE") + "/demo/database/";
+    ASSERT_EQ(tool_run("create 1 '" + src + "CUSTOMER.DEF'"), 0);
+    ASSERT_EQ(tool_run("load 1 '" + src + "CUSTOMER.CSV'"), 0);
+    dir.write("STOCK.DEF", kStockDef);
+    dir.write("STOCK.CSV", stock);
+    ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
+    ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
+  }
+  int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
+  std::string verify(int file) {
+    return run_program({tool(), "verify", std::to_string(file)}, dir.path(), RUN_OPTIONS_T()).out;
+  }
+  // The reindex screen with the focus in its grid, on the first file's name: in a new run,
+  // or from the main menu of the running one.
+  void open_reindex(bool new_run = true) {
+    if (new_run) open_from_menu(1);
+    else keys({kF10, kEnter, kDown, kEnter});
+    ASSERT_TRUE(p.wait_for_text("Indexes to rebuild")) << p.screen_text();
+    p.settle(300, 5000);
+    ASSERT_EQ(p.cursor_row(), 5) << p.screen_text();
+    ASSERT_EQ(p.cursor_col(), 2) << p.screen_text();
+  }
+  // The count of chosen indexes on the screen's title line.
+  std::string chosen_count() {
+    const std::string row = p.row_text(2);
+    return row.size() > 60 ? row.substr(60) : "";
+  }
+};
+
+const char kDistinctGroups[] = "A001,Bolt,G1\nA002,Nut,G2\nA003,Screw,G3\nA004,Pin,G4\n";
+
+// One index by the screen's buttons: Tab walks from the grid through both option lists to the
+// buttons, Load reads STOCK's index definitions, Tab comes back round to the grid, Enter on the
+// cell of index 3 chooses it, and Reindex has qxsort rebuild it: its log is shown, the screen
+// closes, and the batch index finds the records.
+TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort) {
+  make_files(kDistinctGroups);
+  ASSERT_EQ(tool_run("find 5 --index 3 --mode eq G2"), 1);
+  open_reindex();
+  keys({kDown});
+  EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
+  EXPECT_NE(p.row_text(6).find("STOCK"), std::string::npos) << p.screen_text();
+  // Before Load the cells are shaded: Enter chooses nothing.
+  keys({kRight, kEnter});
+  EXPECT_EQ(chosen_count(), "0") << p.screen_text();
+  keys({kTab});
+  EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
+  EXPECT_EQ(p.cursor_col(), 4) << p.screen_text();
+  keys({kTab});
+  EXPECT_EQ(p.cursor_col(), 30) << p.screen_text();
+  keys({kTab});
+  EXPECT_EQ(p.cursor_col(), 56) << p.screen_text();
+  keys({kDown});
+  EXPECT_EQ(p.cursor_row(), 20) << p.screen_text();
+  keys({kEnter, kTab});
+  EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
+  keys({kRight, kRight, kEnter});
+  EXPECT_EQ(chosen_count(), "1") << p.screen_text();
+  keys({kTab, kTab, kTab, kUp});
+  EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
+  keys({kEnter});
+  ASSERT_TRUE(p.wait_for_text("the index rebuild has ended", 60000)) << p.screen_text();
+  const std::string shown = p.screen_text();
+  keys({kEnter});
+  p.settle(300, 5000);
+  EXPECT_EQ(p.screen_text().find("Indexes to rebuild"), std::string::npos) << p.screen_text();
+  // Opened again, the screen starts afresh in its grid; Esc closes it. Each closing ended the
+  // screen's own run: one Alt+F4 in the main window ends the program.
+  open_reindex(false);
+  EXPECT_EQ(chosen_count(), "0") << p.screen_text();
+  keys({kEsc});
+  EXPECT_EQ(p.screen_text().find("Indexes to rebuild"), std::string::npos) << p.screen_text();
+  p.send(kAltF4);
+  EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
+  // The log's lines without their first word.
+  EXPECT_NE(shown.find("STOCK: index 3 rebuilt"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("ENDSORTLOG"), std::string::npos) << shown;
+  EXPECT_EQ(tool_run("find 5 --index 3 --mode eq G2"), 0);
+  EXPECT_EQ(tool_run("verify 5"), 0) << verify(5);
+  EXPECT_FALSE(dir.exists("STOCK.BAD"));
+}
+
+// Every index of a file by the pull-down: F10 opens the screen's own bar, whose Reindex is
+// shaded until an index is chosen; Load row reads the row's definitions so that the undefined
+// index 4 stays shaded, Blank chooses indexes 1 to 3, and Reindex has qxsort rebuild the whole
+// file with its data check. CUSTOMER, not chosen, is left as it was.
+TEST_F(MaintInstallationRun, ThePullDownRebuildsEveryIndexOfAFile) {
+  make_files(kDistinctGroups);
+  const std::string customer_k1 = dir.read("CUSTOMER.K1");
+  open_reindex();
+  keys({kDown, kF10});
+  EXPECT_NE(p.row_text(1).find("Options"), std::string::npos) << p.screen_text();
+  // With nothing chosen Reindex is shaded: Enter leaves the pull-down open, Esc closes it.
+  keys({kEnter, kEnter});
+  EXPECT_NE(p.screen_text().find("Load row"), std::string::npos) << p.screen_text();
+  keys({kEsc});
+  EXPECT_EQ(p.screen_text().find("Load row"), std::string::npos) << p.screen_text();
+  EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
+  keys({kF10, kEnter, kDown, kEnter});
+  EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
+  for (int c = 0; c < 4; ++c) keys({kRight, " "});
+  EXPECT_EQ(chosen_count(), "3") << p.screen_text();
+  keys({kF10, kEnter, kEnter});
+  ASSERT_TRUE(p.wait_for_text("the index rebuild has ended", 60000)) << p.screen_text();
+  const std::string shown = p.screen_text();
+  keys({kEnter});
+  leave();
+  for (const char* line : {"STOCK: index 1 rebuilt", "STOCK: index 2 rebuilt", "STOCK: index 3 rebuilt"})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+  EXPECT_EQ(shown.find("CUSTOMER:"), std::string::npos) << shown;
+  EXPECT_EQ(tool_run("find 5 --index 3 --mode eq G4"), 0);
+  EXPECT_EQ(tool_run("find 5 --index 2 --mode ge Nut"), 0);
+  EXPECT_EQ(tool_run("verify 5"), 0) << verify(5);
+  EXPECT_EQ(dir.read("CUSTOMER.K1"), customer_k1);
+}
+
+// A record whose NAME line is wider than the pane: the line is cut at the pane's edge, the
+// next field's line keeps its own row, and the line's end is reached by scrolling the pane.
+TEST_F(MaintInstallationRun, TheCleanUpPanesKeepALongFieldOnOneRow) {
+  make_files("A001,Hexagon socket bolts,G1\nA002,Hexagon socket nuts,G1\n");
+  dir.write("STOCK.BAD", "DUPLICATE, 1, 2\r\n");
+  open_from_menu(2);
+  ASSERT_TRUE(p.wait_for_text("Clean up which file")) << p.screen_text();
+  keys({kDown, kTab, kEnter});
+  ASSERT_TRUE(p.wait_for_text("Duplicate records")) << p.screen_text();
+  p.settle(300, 5000);
+  EXPECT_NE(p.row_text(4).find("CODE            A001"), std::string::npos) << p.screen_text();
+  EXPECT_NE(p.row_text(5).find("NAME            Hexagon socket b"), std::string::npos) << p.screen_text();
+  EXPECT_EQ(p.row_text(5).find("bolts"), std::string::npos) << p.screen_text();
+  EXPECT_NE(p.row_text(6).find("GRP             G1"), std::string::npos) << p.screen_text();
+  // In pane 1, End on the NAME line scrolls both panes to the line's end.
+  keys({kTab, kUp, kUp, "\x1b[F"});
+  EXPECT_EQ(p.cursor_row(), 5) << p.screen_text();
+  const std::string row = p.row_text(5);
+  ASSERT_NE(row.find("Hexagon socket bolts"), std::string::npos) << p.screen_text();
+  EXPECT_NE(row.find("Hexagon socket bolts", row.find("bolts")), std::string::npos) << p.screen_text();
+  leave();
+  EXPECT_EQ(dir.read("STOCK.BAD"), "DUPLICATE, 1, 2\r\n");
 }
 
 }  // namespace
