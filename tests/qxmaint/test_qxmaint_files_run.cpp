@@ -124,12 +124,13 @@ class MaintFilesRun : public MaintRun {
   // qxmaint started with QXWORKDIR naming `work`, the file list opened at its first file
   // (`shown`) and the dialog of Entries item `item` (titled `title`) confirmed with OK, in
   // place (Down chooses it; Tab then passes the shaded directory to the buttons) or into the
-  // work directory; the results window's text. Checks that the data file `dat` was rewritten
-  // in place or replaced by the work file, as chosen.
-  std::string run_dialog(const char* shown, int item, const char* title, bool in_place, const std::string& dat) {
-    // A second link to the data file sees a rewrite in place but keeps a replaced file.
+  // work directory; the results window's text. Checks that the `files` were rewritten in
+  // place or replaced by their work files, as chosen.
+  std::string run_dialog(const char* shown, int item, const char* title, bool in_place,
+                         std::initializer_list<const char*> files) {
+    // A second link to a file sees a rewrite in place but keeps a replaced file.
     TempDir keep;
-    EXPECT_EQ(link(dir.file(dat).c_str(), keep.file(dat).c_str()), 0);
+    for (const char* f : files) EXPECT_EQ(link(dir.file(f).c_str(), keep.file(f).c_str()), 0) << f;
     start({"QXWORKDIR=" + work.path()});
     main_menu(0);
     EXPECT_TRUE(p.wait_for_text(shown)) << p.screen_text();
@@ -153,14 +154,14 @@ class MaintFilesRun : public MaintRun {
     std::string results = p.screen_text();
     keys({KEY_ENTER});
     leave();
-    EXPECT_EQ(keep.read(dat) == dir.read(dat), in_place);
+    for (const char* f : files) EXPECT_EQ(keep.read(f) == dir.read(f), in_place) << f;
     return results;
   }
   void recompress(bool in_place) {
     make_parts();
     const std::string before = records(5), table_before = stored_table_block("PARTS");
     set_modes("PARTS", 0640);
-    const std::string shown = run_dialog("Parts", 7, "Recompress files", in_place, "PARTS.DAT");
+    const std::string shown = run_dialog("Parts", 7, "Recompress files", in_place, {"PARTS.DAT", "PARTS.VLD"});
     EXPECT_NE(shown.find("PARTS recompressed"), std::string::npos) << shown;
     EXPECT_EQ(records(5), before);
     EXPECT_EQ(verify(5), "");
@@ -187,7 +188,7 @@ class MaintFilesRun : public MaintRun {
       ASSERT_NE(before.find(line), std::string::npos) << before;
     ASSERT_NE(uint8_t(dir.read("OLDL.DAT")[29]), 30);
     set_modes("OLDL", 0640);
-    const std::string shown = run_dialog("Old layout", 8, "Convert files", in_place, "OLDL.DAT");
+    const std::string shown = run_dialog("Old layout", 8, "Convert files", in_place, {"OLDL.DAT"});
     EXPECT_NE(shown.find("OLDL converted"), std::string::npos) << shown;
     EXPECT_EQ(header_bytes("OLDL"), "30 30 6");
     EXPECT_EQ(modes("OLDL"), "640 - -");
