@@ -9,66 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "tests/qxsort/support/sortrun.h"
-#include "tests/support/ptyharness.h"
-#include "tests/support/runprog.h"
-#include "tests/support/tempdir.h"
+#include "tests/qxmaint/maint_run.h"
 
 namespace qx::test {
 namespace {
 
-const char* const kF10 = "\x1b[21~";
-const char* const kDown = "\x1b[B";
-const char* const kAltF4 = "\x1b[1;3S";
-const char* const kUp = "\x1b[A";
-const char* const kRight = "\x1b[C";
-const char* const kTab = "\t";
-const char* const kEnter = "\r";
-const char* const kEsc = "\x1b";
-
-class MaintScreensRun : public ::testing::Test {
+class MaintScreensRun : public MaintRun {
  protected:
-  void SetUp() override {
-    for (const char* f : {"termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT", "QXERR002.DAT", "filelist.cfg",
-                          "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2", "CUSTOMER.K3",
-                          "CUSTOMER.TAG"})
-      dir.write(f, slurp(demo_dir() + "/" + f));
-  }
-  void start() {
-    ASSERT_TRUE(p.start({program_path("qxmaint")},
-                        {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
-                         "QXPATH=" + dir.path(), "TERM=xterm"},
-                        dir.path()));
-    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
-    p.settle(300, 5000);
-  }
-  void keys(std::initializer_list<const char*> list) {
-    for (const char* k : list) {
-      p.send(k);
-      p.settle(150, 5000);
-    }
-  }
   // The main menu's item `n` (0 the file list, 1 reindex, 2 clean-up) in a new run.
   void open_from_menu(int n) {
     start();
-    keys({kF10, kEnter});
-    for (int i = 0; i < n; ++i) keys({kDown});
-    keys({kEnter});
+    main_menu(n);
     p.settle(300, 5000);
   }
-  // Leaves the screen, then the program.
-  void leave() {
-    p.send(kAltF4);
-    p.settle(300, 5000);
-    p.send(kAltF4);
-    EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
-    EXPECT_EQ(p.screen_text().find("Internal Error"), std::string::npos) << p.screen_text();
-  }
-  TempDir dir, runtime;
-  PtyProgram p;
 };
 
-TEST_F(MaintScreensRun, TheReindexScreenShowsEveryFile) {
+// The demo installation's file list and CUSTOMER.
+class MaintDemoRun : public MaintScreensRun {
+ protected:
+  void SetUp() override {
+    MaintRun::SetUp();
+    for (const char* f : {"filelist.cfg", "CUSTOMER.DAT", "CUSTOMER.HDR", "CUSTOMER.K1", "CUSTOMER.K2",
+                          "CUSTOMER.K3", "CUSTOMER.TAG"})
+      dir.write(f, slurp(demo_dir() + "/" + f));
+  }
+};
+
+TEST_F(MaintDemoRun, TheReindexScreenShowsEveryFile) {
   open_from_menu(1);
   ASSERT_TRUE(p.wait_for_text("Indexes to rebuild")) << p.screen_text();
   std::string screen = p.screen_text();
@@ -78,7 +45,7 @@ TEST_F(MaintScreensRun, TheReindexScreenShowsEveryFile) {
   leave();
 }
 
-TEST_F(MaintScreensRun, TheCleanUpScreenListsTheFirstGroupAndLeavingKeepsTheReport) {
+TEST_F(MaintDemoRun, TheCleanUpScreenListsTheFirstGroupAndLeavingKeepsTheReport) {
   dir.write("CUSTOMER.BAD", "DUPLICATE, 1, 2\r\n");
   open_from_menu(2);
   ASSERT_TRUE(p.wait_for_text("Clean up which file")) << p.screen_text();
@@ -99,10 +66,6 @@ TEST_F(MaintScreensRun, TheCleanUpScreenListsTheFirstGroupAndLeavingKeepsTheRepo
 // the records given. STOCK's batch index 3 is empty until qxsort builds it.
 class MaintInstallationRun : public MaintScreensRun {
  protected:
-  void SetUp() override {
-    for (const char* f : {"termlist.cfg", "VORNERRS.DAT", "QXERR001.DAT", "QXERR002.DAT"})
-      dir.write(f, slurp(demo_dir() + "/" + f));
-  }
   void make_files(const std::string& stock) {
     const std::string src = env("QX_SOURCE") + "/demo/database/";
     ASSERT_EQ(tool_run("create 1 '" + src + "CUSTOMER.DEF'"), 0);
@@ -112,7 +75,6 @@ class MaintInstallationRun : public MaintScreensRun {
     ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
     ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
   }
-  int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
   std::string verify(int file) {
     return run_program({tool(), "verify", std::to_string(file)}, dir.path(), RUN_OPTIONS_T()).out;
   }
@@ -120,7 +82,7 @@ class MaintInstallationRun : public MaintScreensRun {
   // or from the main menu of the running one.
   void open_reindex(bool new_run = true) {
     if (new_run) open_from_menu(1);
-    else keys({kF10, kEnter, kDown, kEnter});
+    else main_menu(1);
     ASSERT_TRUE(p.wait_for_text("Indexes to rebuild")) << p.screen_text();
     p.settle(300, 5000);
     ASSERT_EQ(p.cursor_row(), 5) << p.screen_text();
@@ -143,40 +105,40 @@ TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort
   make_files(kDistinctGroups);
   ASSERT_EQ(tool_run("find 5 --index 3 --mode eq G2"), 1);
   open_reindex();
-  keys({kDown});
+  keys({KEY_DOWN});
   EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
   EXPECT_NE(p.row_text(6).find("STOCK"), std::string::npos) << p.screen_text();
   // Before Load the cells are shaded: Enter chooses nothing.
-  keys({kRight, kEnter});
+  keys({KEY_RIGHT, KEY_ENTER});
   EXPECT_EQ(chosen_count(), "0") << p.screen_text();
-  keys({kTab});
+  keys({KEY_TAB});
   EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
   EXPECT_EQ(p.cursor_col(), 4) << p.screen_text();
-  keys({kTab});
+  keys({KEY_TAB});
   EXPECT_EQ(p.cursor_col(), 30) << p.screen_text();
-  keys({kTab});
+  keys({KEY_TAB});
   EXPECT_EQ(p.cursor_col(), 56) << p.screen_text();
-  keys({kDown});
+  keys({KEY_DOWN});
   EXPECT_EQ(p.cursor_row(), 20) << p.screen_text();
-  keys({kEnter, kTab});
+  keys({KEY_ENTER, KEY_TAB});
   EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
-  keys({kRight, kRight, kEnter});
+  keys({KEY_RIGHT, KEY_RIGHT, KEY_ENTER});
   EXPECT_EQ(chosen_count(), "1") << p.screen_text();
-  keys({kTab, kTab, kTab, kUp});
+  keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_UP});
   EXPECT_EQ(p.cursor_row(), 19) << p.screen_text();
-  keys({kEnter});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("the index rebuild has ended", 60000)) << p.screen_text();
   const std::string shown = p.screen_text();
-  keys({kEnter});
+  keys({KEY_ENTER});
   p.settle(300, 5000);
   EXPECT_EQ(p.screen_text().find("Indexes to rebuild"), std::string::npos) << p.screen_text();
   // Opened again, the screen starts afresh in its grid; Esc closes it. Each closing ended the
   // screen's own run: one Alt+F4 in the main window ends the program.
   open_reindex(false);
   EXPECT_EQ(chosen_count(), "0") << p.screen_text();
-  keys({kEsc});
+  keys({KEY_ESC});
   EXPECT_EQ(p.screen_text().find("Indexes to rebuild"), std::string::npos) << p.screen_text();
-  p.send(kAltF4);
+  p.send(KEY_ALT_F4);
   EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
   // The log's lines without their first word.
   EXPECT_NE(shown.find("STOCK: index 3 rebuilt"), std::string::npos) << shown;
@@ -194,22 +156,22 @@ TEST_F(MaintInstallationRun, ThePullDownRebuildsEveryIndexOfAFile) {
   make_files(kDistinctGroups);
   const std::string customer_k1 = dir.read("CUSTOMER.K1");
   open_reindex();
-  keys({kDown, kF10});
+  keys({KEY_DOWN, KEY_F10});
   EXPECT_NE(p.row_text(1).find("Options"), std::string::npos) << p.screen_text();
   // With nothing chosen Reindex is shaded: Enter leaves the pull-down open, Esc closes it.
-  keys({kEnter, kEnter});
+  keys({KEY_ENTER, KEY_ENTER});
   EXPECT_NE(p.screen_text().find("Load row"), std::string::npos) << p.screen_text();
-  keys({kEsc});
+  keys({KEY_ESC});
   EXPECT_EQ(p.screen_text().find("Load row"), std::string::npos) << p.screen_text();
   EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
-  keys({kF10, kEnter, kDown, kEnter});
+  keys({KEY_F10, KEY_ENTER, KEY_DOWN, KEY_ENTER});
   EXPECT_EQ(p.cursor_row(), 6) << p.screen_text();
-  for (int c = 0; c < 4; ++c) keys({kRight, " "});
+  for (int c = 0; c < 4; ++c) keys({KEY_RIGHT, " "});
   EXPECT_EQ(chosen_count(), "3") << p.screen_text();
-  keys({kF10, kEnter, kEnter});
+  keys({KEY_F10, KEY_ENTER, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("the index rebuild has ended", 60000)) << p.screen_text();
   const std::string shown = p.screen_text();
-  keys({kEnter});
+  keys({KEY_ENTER});
   leave();
   for (const char* line : {"STOCK: index 1 rebuilt", "STOCK: index 2 rebuilt", "STOCK: index 3 rebuilt"})
     EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
@@ -227,7 +189,7 @@ TEST_F(MaintInstallationRun, TheCleanUpPanesKeepALongFieldOnOneRow) {
   dir.write("STOCK.BAD", "DUPLICATE, 1, 2\r\n");
   open_from_menu(2);
   ASSERT_TRUE(p.wait_for_text("Clean up which file")) << p.screen_text();
-  keys({kDown, kTab, kEnter});
+  keys({KEY_DOWN, KEY_TAB, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Duplicate records")) << p.screen_text();
   p.settle(300, 5000);
   EXPECT_NE(p.row_text(4).find("CODE            A001"), std::string::npos) << p.screen_text();
@@ -235,7 +197,7 @@ TEST_F(MaintInstallationRun, TheCleanUpPanesKeepALongFieldOnOneRow) {
   EXPECT_EQ(p.row_text(5).find("bolts"), std::string::npos) << p.screen_text();
   EXPECT_NE(p.row_text(6).find("GRP             G1"), std::string::npos) << p.screen_text();
   // In pane 1, End on the NAME line scrolls both panes to the line's end.
-  keys({kTab, kUp, kUp, "\x1b[F"});
+  keys({KEY_TAB, KEY_UP, KEY_UP, "\x1b[F"});
   EXPECT_EQ(p.cursor_row(), 5) << p.screen_text();
   const std::string row = p.row_text(5);
   ASSERT_NE(row.find("Hexagon socket bolts"), std::string::npos) << p.screen_text();
