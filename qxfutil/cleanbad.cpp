@@ -334,9 +334,11 @@ int delete_group_except(FILE_REF_T ref, CHANNEL_T* ch, int32_t keep, bool progre
     } else if (!error_pending()) {
       continue;  // already gone
     }
+    // The run-time error box shows the pending error with the record's number: it is cleared
+    // only after the box, whose Retry ends the deletions.
     std::string number = std::to_string(r);
-    clear_error();
     if (maint_hooks.error_box(16426, number.c_str(), ANSWER_STOP) == ANSWER_STOP) result = CLEAN_STOPPED;
+    clear_error();
     if (maint_hooks.cancelled()) result = CLEAN_STOPPED;
   }
   if (f) clear_record_buffer(f);

@@ -16,6 +16,7 @@
 #include "lib/isam/filetab.h"
 #include "lib/isam/record.h"
 #include "lib/seqdev.h"
+#include "platform/files.h"
 #include "qxfutil/cleanbad.h"
 #include "qxfutil/ddwork.h"
 #include "qxfutil/mhooks.h"
@@ -107,6 +108,39 @@ TEST_F(MaintCleanup, KeepingNineOfOneGroupDeletesFiveAndTwelveWithTheirKeys) {
   EXPECT_FALSE(alive.count(5));
   EXPECT_FALSE(alive.count(12));
   EXPECT_TRUE(alive.count(9));
+}
+
+// Every write refused, as on a full disk: a record that cannot be deleted is reported in the
+// run-time error box, with the error still pending, and its Retry answer ends the deletions.
+const plat::FILE_OPS_T* unfailing = nullptr;
+int64_t refused_write(int, const void*, size_t, int64_t) { return -28; }
+struct BOX_CALL_T {
+  int text;
+  std::string argument;
+  int pending_error;
+};
+std::vector<BOX_CALL_T> box_calls;
+
+TEST_F(MaintCleanup, ARecordThatCannotBeDeletedIsShownWithItsErrorAndRetryStops) {
+  make(12, {{5, "SMITH"}, {9, "SMITH"}, {12, "SMITH"}});
+  report("DUPLICATE, 5, 9\r\nDUPLICATE, 9, 12\r\n");
+  box_calls.clear();
+  maint_hooks.error_box = [](int text, const char* argument, int stop) {
+    box_calls.push_back({text, argument, error_pending() ? error_number() : 0});
+    return stop;
+  };
+  unfailing = &plat::file_ops();
+  plat::FILE_OPS_T ops = *unfailing;
+  ops.write_at = refused_write;
+  plat::set_file_ops(&ops);
+  const int result = delete_group_except(ref, &ch, 9, false);
+  plat::set_file_ops(unfailing);
+  EXPECT_EQ(result, CLEAN_STOPPED);
+  ASSERT_EQ(box_calls.size(), 1u);
+  EXPECT_EQ(box_calls[0].text, 16426);
+  EXPECT_EQ(box_calls[0].argument, "5");
+  EXPECT_NE(box_calls[0].pending_error, 0);
+  EXPECT_FALSE(error_pending());
 }
 
 TEST_F(MaintCleanup, AChainAcrossTwoIndexesIsTwoGroups) {
