@@ -1,8 +1,6 @@
 // Reindexing through QXSORT without the screen: the index selection and its list lines, the
 // QXSORT run and its log (through a recording process table), the log shown without its first
 // 12 characters, and the header check and repair from the .HDR copy beside the .DAT.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,22 +16,12 @@
 #include "qxfutil/reindex.h"
 #include "tests/isam/isam_fixture.h"
 #include "tests/qxmaint/maint_texts.h"
+#include "tests/qxmaint/sort_standin.h"
 #include "tests/support/tempdir.h"
 
 namespace qx::test {
 namespace {
 
-// A stand-in for QXSORT: records its arguments and writes the log it is given.
-plat::FakeFiles* files = nullptr;
-std::vector<std::string> last_argv;
-std::string log_text, list_seen;
-int sort_status = 0;
-int recording_spawn(const char*, const std::vector<std::string>& argv, int) {
-  last_argv = argv;
-  files->get(argv[6], &list_seen);
-  files->put(argv[4], log_text);
-  return sort_status;
-}
 std::vector<int> boxes;
 int record_box(int text, const char*, int stop) {
   boxes.push_back(text);
@@ -47,23 +35,13 @@ class MaintReindex : public MaintEngineTest {
     reset_maint_hooks();
     maint_hooks.error_box = record_box;
     boxes.clear();
-    files = &fake;
-    ops.spawn_wait = recording_spawn;
-    ops.replace_with = plat::linux_process_ops().replace_with;
-    plat::set_process_ops(&ops);
-    // A qxsort that the program search finds along PATH.
-    bin.write("qxsort", "#!/bin/sh\n");
-    chmod(bin.file("qxsort").c_str(), 0755);
-    const char* p = std::getenv("PATH");
-    saved_path = p ? p : "";
-    setenv("PATH", bin.path().c_str(), 1);
+    sort.install(&fake);
     clear_index_selection();
     clear_undefined_masks();
     clear_loaded_flags();
   }
   void TearDown() override {
-    setenv("PATH", saved_path.c_str(), 1);
-    plat::set_process_ops(nullptr);
+    sort.uninstall();
     MaintEngineTest::TearDown();
   }
   // File 4 with two indexes and `records` records laid in after its header.
@@ -82,9 +60,8 @@ class MaintReindex : public MaintEngineTest {
     fake.put("filelist.cfg", fixture_filelist({{4, "ITEMS", "Items", "ITEMS"}}, 10));
     ASSERT_EQ(allocate_tables(), 0);
   }
-  plat::PROCESS_OPS_T ops{};
-  TempDir bin;
-  std::string saved_path, header;
+  SortStandIn sort;
+  std::string header;
   FILE_REF_T ref = file_ref(4);
 };
 
@@ -128,18 +105,18 @@ TEST_F(MaintReindex, TheLogTellsProblemsAndTheEnd) {
       {"ENDSORTLOG\r\n", 128 + 9, true, {16448}}};
   for (const auto& row : rows) {
     boxes.clear();
-    log_text = row.log;
+    sort_log_text = row.log;
     sort_status = row.status;
     ASSERT_EQ(write_sort_list(0, 0), 0);
     std::string list = sort_list_name;
     EXPECT_EQ(run_sort_and_scan_log(), row.problems) << row.log;
     EXPECT_EQ(boxes, row.boxes) << row.log;
-    EXPECT_EQ(last_argv, (std::vector<std::string>{"qxsort", "-c", "-q", "-l", sort_log_name, "-f", list}));
-    EXPECT_EQ(list_seen, "4 -i 1 -bb -db \r\n");
+    EXPECT_EQ(sort_argv, (std::vector<std::string>{"qxsort", "-c", "-q", "-l", sort_log_name, "-f", list}));
+    EXPECT_EQ(sort_list, "4 -i 1 -bb -db \r\n");
     EXPECT_FALSE(fake.exists(list));  // the list is gone after the run
     EXPECT_TRUE(fake.exists(sort_log_name));
   }
-  log_text = "0123456789AB text\r\nshort\r\n";
+  sort_log_text = "0123456789AB text\r\nshort\r\n";
   sort_status = 0;
   ASSERT_EQ(write_sort_list(0, 0), 0);
   run_sort_and_scan_log();
@@ -180,7 +157,7 @@ TEST_F(MaintReindex, RepairFromTheCopy) {
   std::string bad = good;
   put_le32(reinterpret_cast<uint8_t*>(bad.data()), 77);
   fake.put("ITEMS.DAT", bad);
-  log_text = "ENDSORTLOG\r\n";
+  sort_log_text = "ENDSORTLOG\r\n";
   EXPECT_EQ(repair_file_header(ref, false, true), 0) << error_number();
   std::string dyn = file("ITEMS.DAT").substr(0, 20);
   uint8_t want[20] = {};
@@ -189,7 +166,7 @@ TEST_F(MaintReindex, RepairFromTheCopy) {
   put_le32(want + 12, 1000);
   put_le16(want + 16, header_crc16(want, 16));
   EXPECT_EQ(dyn, std::string(reinterpret_cast<char*>(want), 20));
-  EXPECT_EQ(list_seen, "-p ITEMS\r\n");
+  EXPECT_EQ(sort_list, "-p ITEMS\r\n");
   EXPECT_EQ(check_file_header(ref), 0);
   // A damaged header written back from the copy.
   bad = file("ITEMS.DAT");
@@ -206,9 +183,9 @@ TEST_F(MaintReindex, RepairFromTheCopy) {
   // A .DAT shorter than header and record 0 counts no records: nothing for QXSORT.
   fake.put("ITEMS.HDR", header);
   fake.put("ITEMS.DAT", file("ITEMS.DAT").substr(0, 3072));
-  last_argv.clear();
+  sort_argv.clear();
   EXPECT_EQ(repair_file_header(ref, true, true), 0);
-  EXPECT_TRUE(last_argv.empty());
+  EXPECT_TRUE(sort_argv.empty());
   EXPECT_EQ(get_le32(reinterpret_cast<const uint8_t*>(file("ITEMS.DAT").data())), 0u);
 }
 
@@ -251,7 +228,7 @@ TEST_F(MaintReindex, TheReindexActionShowsTheLogUnlessProblemsWereFound) {
     shown_lines.clear();
     exit_kinds.clear();
     boxes.clear();
-    log_text = row.log;
+    sort_log_text = row.log;
     EXPECT_EQ(run_reindex(0, 0), row.result) << row.log;
     EXPECT_EQ(shown_lines, row.lines) << row.log;
     EXPECT_EQ(exit_kinds, row.exits) << row.log;
@@ -271,7 +248,7 @@ TEST_F(MaintReindex, TheHeaderCheckOfTheChosenFiles) {
   std::string bad = file("ITEMS.DAT");
   put_le32(reinterpret_cast<uint8_t*>(bad.data()), 77);
   fake.put("ITEMS.DAT", bad);
-  log_text = "ENDSORTLOG\r\n";
+  sort_log_text = "ENDSORTLOG\r\n";
   check_headers({4, 5, 4});
   EXPECT_EQ(shown_lines, (std::vector<std::string>{"ITEMS: record counts damaged", "ITEMS: repaired",
                                                    "GONE: cannot be opened or repaired", "ITEMS: header good"}));
@@ -290,10 +267,10 @@ TEST_F(MaintReindex, ARepairedFileWhosePathQxsortWouldSplitIsNamedByItsNumber) {
   fake.put(far + "/ITEMS.HDR", header);
   setenv("QXPATH", (far + ";.").c_str(), 1);  // the list and the log are in the current directory
   startup_search_path();
-  log_text = "ENDSORTLOG\r\n";
+  sort_log_text = "ENDSORTLOG\r\n";
   sort_status = 0;
   EXPECT_EQ(repair_file_header(ref, false, true), 0) << error_number();
-  EXPECT_EQ(list_seen, "4\r\n");
+  EXPECT_EQ(sort_list, "4\r\n");
   unsetenv("QXPATH");
   startup_search_path();
   clear_error();

@@ -3,8 +3,6 @@
 // the clean-up screen walking a report's groups, keeping one record and deleting the others,
 // the convert dialog over the file list's choice, the header check's lines and the
 // restructure status window.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,6 +28,7 @@
 #include "tests/isam/isam_fixture.h"
 #include "tests/qxmaint/maint_texts.h"
 #include "tests/qxmaint/maint_tree.h"
+#include "tests/qxmaint/sort_standin.h"
 #include "tests/support/tempdir.h"
 
 namespace qx::test {
@@ -53,14 +52,6 @@ const char* screen_text(int n) {
   }
 }
 
-plat::FakeFiles* files = nullptr;
-std::string log_text, list_seen;
-int recording_spawn(const char*, const std::vector<std::string>& argv, int) {
-  files->get(argv[6], &list_seen);
-  files->put(argv[4], log_text);
-  return 0;
-}
-
 class MaintScreenWork : public MaintEngineTest {
  protected:
   void SetUp() override {
@@ -69,19 +60,10 @@ class MaintScreenWork : public MaintEngineTest {
     console.install();  // no key waiting: the progress window's polls find none
     tree.build();
     connect_maint_hooks();
-    files = &fake;
-    ops.spawn_wait = recording_spawn;
-    ops.replace_with = plat::linux_process_ops().replace_with;
-    plat::set_process_ops(&ops);
-    bin.write("qxsort", "#!/bin/sh\n");
-    chmod(bin.file("qxsort").c_str(), 0755);
-    const char* p = std::getenv("PATH");
-    saved_path = p ? p : "";
-    setenv("PATH", bin.path().c_str(), 1);
+    sort.install(&fake);
   }
   void TearDown() override {
-    setenv("PATH", saved_path.c_str(), 1);
-    plat::set_process_ops(nullptr);
+    sort.uninstall();
     reset_maint_hooks();
     tree.release();
     console.uninstall();
@@ -102,9 +84,7 @@ class MaintScreenWork : public MaintEngineTest {
   }
   plat::FakeConsole console;
   MaintTree tree;
-  plat::PROCESS_OPS_T ops{};
-  TempDir bin;
-  std::string saved_path;
+  SortStandIn sort;
 };
 
 TEST_F(MaintScreenWork, TheReindexScreenChoosesIndexesAndRunsQxsort) {
@@ -152,9 +132,9 @@ TEST_F(MaintScreenWork, TheReindexScreenChoosesIndexesAndRunsQxsort) {
   // Every defined index: no "-i"; the option lists give the letters.
   ask(bad, 14, 2);
   ask(dup, 14, 1);
-  log_text = "Reindexing  ITEMS\r\nshort\r\nENDSORTLOG  done\r\n";
+  sort_log_text = "Reindexing  ITEMS\r\nshort\r\nENDSORTLOG  done\r\n";
   ask(client, 1101);
-  EXPECT_EQ(list_seen, "4 -bi -da \r\n");
+  EXPECT_EQ(sort_list, "4 -bi -da \r\n");
   EXPECT_EQ(MaintTree::history(OBJ_EXITSTATUSTEXT), (std::vector<std::string>{"ITEMS", "", "done"}));
   EXPECT_TRUE(sort_log_name.empty());  // shown and deleted
   EXPECT_EQ(MaintTree::value(OBJ_MAINHEADING, 0), maint_text(24607));  // the screen closed
@@ -165,9 +145,9 @@ TEST_F(MaintScreenWork, TheReindexScreenChoosesIndexesAndRunsQxsort) {
   EXPECT_EQ(selected_index_count(), 1);
   recorded_history().clear();
   recorded_values()[mobj(OBJ_MAINHEADING)->id].clear();
-  log_text = "BADORDUP    ITEMS\r\nENDSORTLOG\r\n";
+  sort_log_text = "BADORDUP    ITEMS\r\nENDSORTLOG\r\n";
   ask(client, 1101);
-  EXPECT_EQ(list_seen, "4 -i 2 -bi -da \r\n");
+  EXPECT_EQ(sort_list, "4 -i 2 -bi -da \r\n");
   EXPECT_TRUE(MaintTree::history(OBJ_EXITSTATUSTEXT).empty());
   ASSERT_FALSE(sort_log_name.empty());
   EXPECT_TRUE(fake.exists(sort_log_name));
