@@ -174,8 +174,10 @@ TEST_F(MaintBatchRun, ANumberWithoutAnEntryAndAConversionInPlace) {
   EXPECT_EQ(access(dir.file("qxmaint.log").c_str(), F_OK), 0);  // written, whatever it holds
   // The line of a number without an entry, as the UI program words it.
   std::string no_entry = maint_source_text(24622) ? maint_source_text(24622) : "";
-  if (size_t at = no_entry.find("%d"); at != std::string::npos) no_entry.replace(at, 2, "7");
-  if (!no_entry.empty()) EXPECT_TRUE(logged(no_entry)) << slurp(dir.file("qxmaint.log"));
+  const size_t number_at = no_entry.find("%d");
+  ASSERT_NE(number_at, std::string::npos) << no_entry;
+  no_entry.replace(number_at, 2, "7");
+  EXPECT_TRUE(logged(no_entry)) << slurp(dir.file("qxmaint.log"));
   EXPECT_TRUE(slurp(dir.file("OLDL.DAT")) == untouched);
   std::string before = dump(1);
   EXPECT_EQ(maint({"-C", "1", "-I"}), 0) << screen;
