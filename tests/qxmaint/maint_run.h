@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@
 namespace qx::test {
 
 inline constexpr char KEY_F10[] = "\x1b[21~", KEY_ESC[] = "\x1b", KEY_DOWN[] = "\x1b[B", KEY_RIGHT[] = "\x1b[C",
-                      KEY_UP[] = "\x1b[A", KEY_ENTER[] = "\r", KEY_TAB[] = "\t", KEY_ALT_F4[] = "\x1b[1;3S";
+                      KEY_UP[] = "\x1b[A", KEY_ENTER[] = "\r", KEY_TAB[] = "\t", KEY_BACKTAB[] = "\x1b[Z",
+                      KEY_DEL[] = "\x1b[3~", KEY_ALT_F4[] = "\x1b[1;3S";
 
 // A data file `root`.DAT in the older header layout (2 header blocks, no check words): records
 // 1..count of 20 bytes ("K<r> name <r>", blank-padded; fields of 8 and 12 bytes), slot 3
@@ -50,11 +52,18 @@ class MaintRun : public ::testing::Test {
       dir.write(f, slurp(demo_dir() + "/" + f));
   }
   int tool_run(const std::string& args) { return run_tool(dir.path(), args); }
-  // Starts qxmaint in `dir` with `more` added to its environment; its main window shown.
+  // Starts qxmaint in `dir` with the settings of `more` added to its environment or put in
+  // place of the same-named ones; its main window shown.
   void start(const std::vector<std::string>& more = {}) {
     std::vector<std::string> environment{"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(),
                                          "PATH=/usr/bin:/bin", "QXPATH=" + dir.path(), "TERM=xterm"};
-    environment.insert(environment.end(), more.begin(), more.end());
+    for (const std::string& setting : more) {
+      const std::string name = setting.substr(0, setting.find('=') + 1);
+      auto same = std::find_if(environment.begin(), environment.end(),
+                               [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+      if (same != environment.end()) *same = setting;
+      else environment.push_back(setting);
+    }
     ASSERT_TRUE(p.start({program_path("qxmaint")}, environment, dir.path()));
     ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
     p.settle(300, 5000);
@@ -71,15 +80,24 @@ class MaintRun : public ::testing::Test {
     for (int i = 0; i < k; ++i) keys({KEY_DOWN});
     keys({KEY_ENTER});
   }
-  // Item k of the file list's Entries menu.
-  void entries(int k) {
-    keys({KEY_F10, KEY_RIGHT, KEY_ENTER});
+  // Item k (from 0) of the file list's Entries menu, or of its Options menu.
+  void entries(int k) { menu(1, k); }
+  void options(int k) { menu(0, k); }
+  void menu(int bar_item, int k) {
+    keys({KEY_F10});
+    if (bar_item) keys({KEY_RIGHT});
+    keys({KEY_ENTER});
     for (int i = 0; i < k; ++i) keys({KEY_DOWN});
     keys({KEY_ENTER});
   }
   // File `file`'s records as qxdbtool dumps them, with their numbers.
   std::string records(int file) {
     return run_program({tool(), "dump", std::to_string(file), "--recnum"}, dir.path(), RUN_OPTIONS_T()).out;
+  }
+  // What `qxdbtool verify` finds wrong with file `file`: empty when every index agrees.
+  std::string verify(int file) {
+    PROGRAM_RUN_T r = run_program({tool(), "verify", std::to_string(file)}, dir.path(), RUN_OPTIONS_T());
+    return r.code == 0 ? "" : "exit " + std::to_string(r.code) + ": " + r.out + r.err;
   }
   // Alt-F4 twice: the program ends with exit code 0 and without an internal error.
   void leave() {

@@ -14,16 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/qxsort/support/sortrun.h"
-#include "tests/support/ptyharness.h"
-#include "tests/support/runprog.h"
-#include "tests/support/tempdir.h"
+#include "tests/qxmaint/maint_run.h"
 
 namespace qx::test {
 namespace {
 
-const char F10[] = "\x1b[21~", RIGHT[] = "\x1b[C", DOWN[] = "\x1b[B", UP[] = "\x1b[A", ENTER[] = "\r", TAB[] = "\t",
-           BACKTAB[] = "\x1b[Z", DEL[] = "\x1b[3~", ALT_F4[] = "\x1b[1;3S";
 constexpr int RECORD = 128;
 
 bool exists(const std::string& path) {
@@ -40,9 +35,10 @@ std::string entry(const char* root, const char* display, const char* logical) {
   return r;
 }
 
-class MaintKeys : public ::testing::Test {
+class MaintKeys : public MaintRun {
  protected:
   void SetUp() override {
+    MaintRun::SetUp();
     for (const auto& f : std::filesystem::directory_iterator(demo_dir())) {
       std::string name = f.path().filename().string();
       bool wanted = name == "termlist.cfg" || name == "filelist.cfg" || name == "VORNERRS.DAT" ||
@@ -57,46 +53,18 @@ class MaintKeys : public ::testing::Test {
 
   // The main window up, with `qxpath` as the data search path (the installation by default).
   void start(const std::string& qxpath = "") {
-    ASSERT_TRUE(p.start({program_path("qxmaint")},
-                        {"HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin",
-                         "QXPATH=" + (qxpath.empty() ? dir.path() : qxpath), "TERM=xterm"},
-                        dir.path()));
-    ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
-    p.settle(300, 5000);
-  }
-  void keys(std::initializer_list<const char*> list) {
-    for (const char* k : list) {
-      p.send(k);
-      p.settle(150, 5000);
-    }
+    if (qxpath.empty()) MaintRun::start();
+    else MaintRun::start({"QXPATH=" + qxpath});
   }
   void type(const std::string& text) {
     for (char c : text) keys({std::string(1, c).c_str()});
   }
   // The file list from the main window's File menu.
   void open_list() {
-    keys({ENTER, ENTER});
+    keys({KEY_ENTER, KEY_ENTER});
     ASSERT_TRUE(p.wait_for_text("Customers")) << p.screen_text();
   }
-  // Item k (from 0) of the file list's Entries menu, or of its Options menu.
-  void entries(int k) { menu(1, k); }
-  void options(int k) { menu(0, k); }
-  void menu(int bar_item, int k) {
-    keys({F10});
-    if (bar_item) keys({RIGHT});
-    keys({ENTER});
-    for (int i = 0; i < k; ++i) keys({DOWN});
-    keys({ENTER});
-  }
-  // Alt+F4 closes the file list, then ends the program.
-  void leave() {
-    keys({ALT_F4, ALT_F4});
-    EXPECT_EQ(p.wait_exit(), 0) << p.screen_text();
-  }
   bool on_screen(const std::string& text) const { return p.screen_text().find(text) != std::string::npos; }
-
-  TempDir dir, runtime;
-  PtyProgram p;
 };
 
 TEST_F(MaintKeys, TheFileListShowsEachEntryAndLeavingRestoresTheTerminal) {
@@ -120,7 +88,7 @@ TEST_F(MaintKeys, AQuietStartShowsTheMainWindowOnceItIsUp) {
                       dir.path()));
   ASSERT_TRUE(p.wait_for_text("QXMAINT - File Maintenance")) << p.screen_text();
   EXPECT_TRUE(p.wait_for_text("File   Help")) << p.screen_text();
-  p.send(ALT_F4);
+  p.send(KEY_ALT_F4);
   EXPECT_EQ(p.wait_exit(), 0);
   struct termios now;
   ASSERT_TRUE(p.current_settings(&now));
@@ -137,13 +105,13 @@ TEST_F(MaintKeys, ANewEntryPastTheEndPadsTheListWithZeroRecords) {
   entries(0);
   ASSERT_TRUE(p.wait_for_text("File list entry")) << p.screen_text();
   type("NEWF");
-  keys({DOWN});
+  keys({KEY_DOWN});
   type("New file");
-  keys({DOWN});
+  keys({KEY_DOWN});
   type("newf__");
-  keys({DOWN});
+  keys({KEY_DOWN});
   type("20");
-  keys({DOWN, ENTER});
+  keys({KEY_DOWN, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text(" 20  New file")) << p.screen_text();
   std::string now = filelist();
   ASSERT_EQ(now.size(), size_t(21 * RECORD));
@@ -161,11 +129,11 @@ TEST_F(MaintKeys, ALogicalNameWithAPathIsRefusedAndEmptyNamesComeFromTheRoot) {
   entries(0);
   ASSERT_TRUE(p.wait_for_text("New file list entry")) << p.screen_text();
   type("DATA/X1");
-  keys({DOWN, DOWN});
+  keys({KEY_DOWN, KEY_DOWN});
   type("../x");
-  keys({DOWN, DOWN, ENTER});
+  keys({KEY_DOWN, KEY_DOWN, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Not a valid logical name")) << p.screen_text();
-  keys({ENTER, DEL, DEL, DEL, DEL, DOWN, DOWN, ENTER});
+  keys({KEY_ENTER, KEY_DEL, KEY_DEL, KEY_DEL, KEY_DEL, KEY_DOWN, KEY_DOWN, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("  5  X1")) << p.screen_text();
   EXPECT_EQ(record(5), entry("DATA/X1", "X1", "X1"));
   leave();
@@ -174,42 +142,42 @@ TEST_F(MaintKeys, ALogicalNameWithAPathIsRefusedAndEmptyNamesComeFromTheRoot) {
 TEST_F(MaintKeys, EntriesAreEditedMovedAndRemovedKeepingTheirFiles) {
   start();
   open_list();
-  keys({DOWN});  // the Orders line
+  keys({KEY_DOWN});  // the Orders line
   entries(1);
   ASSERT_TRUE(p.wait_for_text("File list entry")) << p.screen_text();
-  keys({DOWN});
+  keys({KEY_DOWN});
   type("Sales");
-  keys({DEL, DEL, DEL, DOWN, DOWN, DOWN, ENTER});
+  keys({KEY_DEL, KEY_DEL, KEY_DEL, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("  2  Sales")) << p.screen_text();
   EXPECT_EQ(record(2), entry("ORDERS", "Sales", "ORDERS"));
 
   // Onto itself: the target has an entry (answered Yes), then the error box.
   entries(2);
   ASSERT_TRUE(p.wait_for_text("Move an entry")) << p.screen_text();
-  keys({DOWN});
+  keys({KEY_DOWN});
   type("2");
-  keys({ENTER});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("has an entry")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   EXPECT_TRUE(p.wait_for_text("Source and target are the same")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
 
   entries(2);
   ASSERT_TRUE(p.wait_for_text("Move an entry")) << p.screen_text();
-  keys({DOWN});
+  keys({KEY_DOWN});
   type("9");
-  keys({ENTER});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("  9  Sales")) << p.screen_text();
   EXPECT_EQ(record(9), entry("ORDERS", "Sales", "ORDERS"));
   EXPECT_EQ(record(2), std::string(RECORD, '\0'));
 
   // Remove with no line selected: only the current one (9, the last line) goes; its files stay.
-  keys({UP, UP, UP, UP, DOWN, DOWN, DOWN});
+  keys({KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_DOWN, KEY_DOWN, KEY_DOWN});
   entries(4);
   ASSERT_TRUE(p.wait_for_text("keep their files")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   p.settle(300, 5000);
   EXPECT_FALSE(on_screen("Sales")) << p.screen_text();
   EXPECT_TRUE(on_screen("Customers")) << p.screen_text();
@@ -225,13 +193,13 @@ TEST_F(MaintKeys, RemovingWithTheFilesDeletesEachBesideTheDataFile) {
   earlier.write("ORDLINE.HDR", "another installation's copy");
   start(earlier.path() + ";" + dir.path());
   open_list();
-  keys({DOWN, DOWN});  // the Order lines line
+  keys({KEY_DOWN, KEY_DOWN});  // the Order lines line
   entries(3);
   ASSERT_TRUE(p.wait_for_text("delete their files")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
   EXPECT_TRUE(on_screen("ORDLINE.K1")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   p.settle(300, 5000);
   EXPECT_FALSE(on_screen("Order lines")) << p.screen_text();
   for (const char* f : {"ORDLINE.DAT", "ORDLINE.K1", "ORDLINE.TAG", "ORDLINE.FD", "ORDLINE.HDR"})
@@ -275,12 +243,12 @@ TEST_F(MaintKeys, RemovingWithTheFilesDeletesTheSixteenthIndex) {
   start();
   open_list();
   ASSERT_TRUE(p.wait_for_text("  9  Wide")) << p.screen_text();
-  keys({DOWN, DOWN, DOWN, DOWN});
+  keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});
   entries(3);
   ASSERT_TRUE(p.wait_for_text("delete their files")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   p.settle(300, 5000);
   EXPECT_FALSE(on_screen("  9  Wide")) << p.screen_text();
   for (int i = 1; i <= 16; ++i) EXPECT_FALSE(exists(path("WIDE.K" + std::to_string(i)))) << i;
@@ -301,12 +269,12 @@ TEST_F(MaintKeys, AFileHeldByAnotherProgramIsNotRemovedAndTheOthersAre) {
   ASSERT_TRUE(p.wait_for_text("Selected: 4")) << p.screen_text();
   entries(3);
   ASSERT_TRUE(p.wait_for_text("delete their files")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Results")) << p.screen_text();
   EXPECT_TRUE(on_screen("Error #8275")) << p.screen_text();
   EXPECT_TRUE(on_screen("ORDERS not removed")) << p.screen_text();
   EXPECT_TRUE(on_screen("ORDLINE removed, its files deleted")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   leave();
   EXPECT_TRUE(exists(path("ORDERS.DAT")));
   EXPECT_EQ(record(2), entry("ORDERS", "Orders", "ORDERS"));
@@ -332,7 +300,7 @@ TEST_F(MaintKeys, SavingADefinitionWritesAListingThatCreatesTheFileAgain) {
   open_list();
   entries(5);
   ASSERT_TRUE(p.wait_for_text("Print or save definitions")) << p.screen_text();
-  keys({TAB, TAB, DOWN, DOWN, " ", BACKTAB, BACKTAB, DOWN, " ", TAB, TAB, TAB, ENTER});
+  keys({KEY_TAB, KEY_TAB, KEY_DOWN, KEY_DOWN, " ", KEY_BACKTAB, KEY_BACKTAB, KEY_DOWN, " ", KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});
   p.settle(500, 10000);
   leave();
   std::string listing = slurp(path("CUSTOMER.DEF"));
@@ -368,9 +336,9 @@ TEST_F(MaintKeys, PrintingADefinitionPagesItThroughThePrinter) {
   open_list();
   entries(5);
   ASSERT_TRUE(p.wait_for_text("Print or save definitions")) << p.screen_text();
-  keys({TAB, UP, " ", TAB});
+  keys({KEY_TAB, KEY_UP, " ", KEY_TAB});
   type("20");
-  keys({DOWN, ENTER});
+  keys({KEY_DOWN, KEY_ENTER});
   p.settle(500, 10000);
   leave();
   std::string printed = slurp(bin.path() + "/printed");
@@ -401,9 +369,9 @@ namespace {
 TEST_F(MaintKeys, ClosingTheLastClientLeavesTheMainAreaWithTheFocus) {
   start();
   open_list();
-  keys({ALT_F4, F10, ENTER});
+  keys({KEY_ALT_F4, KEY_F10, KEY_ENTER});
   ASSERT_TRUE(p.wait_for_text("Clean up")) << p.screen_text();
-  keys({ENTER});
+  keys({KEY_ENTER});
   p.settle(300, 5000);
   EXPECT_NE(p.row_text(1).find("Options   Entries"), std::string::npos) << p.screen_text();
   leave();

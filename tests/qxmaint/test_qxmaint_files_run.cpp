@@ -77,10 +77,6 @@ class MaintFilesRun : public MaintRun {
     ASSERT_EQ(tool_run("delete 5 4"), 0);
     ASSERT_EQ(tool_run("delete 5 17"), 0);
   }
-  std::string verify(int file) {
-    PROGRAM_RUN_T r = run_program({tool(), "verify", std::to_string(file)}, dir.path(), RUN_OPTIONS_T());
-    return r.code == 0 ? "" : "exit " + std::to_string(r.code) + ": " + r.out + r.err;
-  }
   // The stored table of a CUSTOM file: the block at header field 44 in its .VLD.
   std::string stored_table_block(const std::string& root) {
     uint32_t at = le32(dir.read(root + ".DAT"), 44);

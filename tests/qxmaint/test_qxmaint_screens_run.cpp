@@ -75,9 +75,6 @@ class MaintInstallationRun : public MaintScreensRun {
     ASSERT_EQ(tool_run("create 5 STOCK.DEF"), 0);
     ASSERT_EQ(tool_run("load 5 STOCK.CSV"), 0);
   }
-  std::string verify(int file) {
-    return run_program({tool(), "verify", std::to_string(file)}, dir.path(), RUN_OPTIONS_T()).out;
-  }
   // The reindex screen with the focus in its grid, on the first file's name: in a new run,
   // or from the main menu of the running one.
   void open_reindex(bool new_run = true) {
@@ -144,7 +141,7 @@ TEST_F(MaintInstallationRun, TheReindexButtonsRebuildTheChosenIndexThroughQxsort
   EXPECT_NE(shown.find("STOCK: index 3 rebuilt"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("ENDSORTLOG"), std::string::npos) << shown;
   EXPECT_EQ(tool_run("find 5 --index 3 --mode eq G2"), 0);
-  EXPECT_EQ(tool_run("verify 5"), 0) << verify(5);
+  EXPECT_EQ(verify(5), "");
   EXPECT_FALSE(dir.exists("STOCK.BAD"));
 }
 
@@ -178,7 +175,7 @@ TEST_F(MaintInstallationRun, ThePullDownRebuildsEveryIndexOfAFile) {
   EXPECT_EQ(shown.find("CUSTOMER:"), std::string::npos) << shown;
   EXPECT_EQ(tool_run("find 5 --index 3 --mode eq G4"), 0);
   EXPECT_EQ(tool_run("find 5 --index 2 --mode ge Nut"), 0);
-  EXPECT_EQ(tool_run("verify 5"), 0) << verify(5);
+  EXPECT_EQ(verify(5), "");
   EXPECT_EQ(dir.read("CUSTOMER.K1"), customer_k1);
 }
 

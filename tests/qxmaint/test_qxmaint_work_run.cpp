@@ -54,6 +54,19 @@ class MaintWorkRun : public MaintRun {
     ASSERT_TRUE(p.wait_for_text("Stock")) << p.screen_text();
     keys({DOWN, DOWN, DOWN});
   }
+  // Entries item `item` over an uncompressed STOCK, its question answered Enter; the program
+  // left once the results window shows `result`.
+  void confirmed_on_stock(int item, const char* question, const char* result) {
+    make_stock("NONE");
+    start();
+    open_list_at_stock();
+    entries(item);
+    ASSERT_TRUE(p.wait_for_text(question)) << p.screen_text();
+    keys({ENTER});
+    ASSERT_TRUE(p.wait_for_text(result)) << p.screen_text();
+    keys({ENTER});
+    leave();
+  }
 };
 
 // The first group, records 1 to 3, walked by keys: the file chosen closes the file choice and
@@ -96,37 +109,21 @@ TEST_F(MaintWorkRun, TheCleanUpKeepsTheChosenRecordOfAGroupAndDeletesTheOthers) 
   EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A001"), 1);
   EXPECT_EQ(run_tool(dir.path(), "find 5 --index 1 --mode eq A002"), 0);
   sort_check(5, {"-i", "3"});
-  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0) << run_program({tool(), "verify", "5"}, dir.path(), RUN_OPTIONS_T()).out;
+  EXPECT_EQ(verify(5), "");
 }
 
 // STOCK emptied from the file list: its records are gone and every index agrees.
 TEST_F(MaintWorkRun, EmptyingFromTheFileListLeavesASoundEmptyFile) {
-  make_stock("NONE");
-  start();
-  open_list_at_stock();
-  entries(6);
-  ASSERT_TRUE(p.wait_for_text("Empty the selected data files?")) << p.screen_text();
-  keys({ENTER});
-  ASSERT_TRUE(p.wait_for_text("STOCK emptied")) << p.screen_text();
-  keys({ENTER});
-  leave();
+  confirmed_on_stock(6, "Empty the selected data files?", "STOCK emptied");
   EXPECT_EQ(records(5), "");
-  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+  EXPECT_EQ(verify(5), "");
 }
 
 // The header check from the file list over the current file reports it in the exit-status
 // window.
 TEST_F(MaintWorkRun, TheHeaderCheckReportsTheCurrentFile) {
-  make_stock("NONE");
-  start();
-  open_list_at_stock();
-  entries(9);
-  ASSERT_TRUE(p.wait_for_text("Check the headers of the selected files?")) << p.screen_text();
-  keys({ENTER});
-  ASSERT_TRUE(p.wait_for_text("STOCK: header good")) << p.screen_text();
-  keys({ENTER});
-  leave();
-  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+  confirmed_on_stock(9, "Check the headers of the selected files?", "STOCK: header good");
+  EXPECT_EQ(verify(5), "");
 }
 
 // The recompress dialog by keys: the focus starts on the method, Tab passes to the directory
@@ -167,7 +164,7 @@ TEST_F(MaintWorkRun, TheRecompressDialogIsCancelledAndConfirmedByKeys) {
   EXPECT_NE(shown.find("STOCK not recompressed"), std::string::npos) << shown;
   EXPECT_EQ(records(5), before);
   EXPECT_EQ(dir.read("STOCK.DAT"), data);
-  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0) << run_program({tool(), "verify", "5"}, dir.path(), RUN_OPTIONS_T()).out;
+  EXPECT_EQ(verify(5), "");
   EXPECT_TRUE(std::filesystem::is_empty(work.path()));
   // The shown "\\" ends the directory: no work file took it into its own name beside it.
   const std::filesystem::path shown_dir(work.path());
@@ -195,7 +192,7 @@ TEST_F(MaintWorkRun, TheConvertDialogIsConfirmedByKeys) {
   EXPECT_NE(shown.find("STOCK not converted"), std::string::npos) << shown;
   EXPECT_EQ(records(5), before);
   EXPECT_EQ(dir.read("STOCK.DAT"), data);
-  EXPECT_EQ(run_tool(dir.path(), "verify 5"), 0);
+  EXPECT_EQ(verify(5), "");
 }
 
 }  // namespace
