@@ -141,18 +141,22 @@ int64_t failing_write(int h, const void* b, size_t n, int64_t at) {
   if (temp_handles.count(h) && left-- <= 0) return -28;  // no space left
   return inner->write_at(h, b, n, at);
 }
+plat::FILE_OPS_T failing_ops;
+void fail_watched_writes_after(int allowed) {
+  inner = &plat::file_ops();
+  failing_ops = *inner;
+  failing_ops.open = watching_open;
+  failing_ops.write_at = failing_write;
+  temp_handles.clear();
+  left = allowed;
+  plat::set_file_ops(&failing_ops);
+}
 
 TEST_F(MaintRestructure, AFailedWriteDuringTheCopyLeavesTheOldFiles) {
   make_old();
   std::string before = file("OLDF.DAT");
   start_conversion();
-  inner = &plat::file_ops();
-  plat::FILE_OPS_T ops = *inner;
-  ops.open = watching_open;
-  ops.write_at = failing_write;
-  temp_handles.clear();
-  left = 2;
-  plat::set_file_ops(&ops);
+  fail_watched_writes_after(2);
   EXPECT_EQ(restructure_file(ref, false, nullptr), 1);
   plat::set_file_ops(inner);
   EXPECT_TRUE(error_pending());
@@ -177,14 +181,8 @@ TEST_F(MaintRestructure, AFailedWriteAfterTheCopyKeepsTheWorkFile) {
   maint_hooks.status_line = [](const std::string& line) { lines.push_back(line); };
   set_maint_text_source(replacement_texts);
   start_conversion();
-  inner = &plat::file_ops();
-  plat::FILE_OPS_T ops = *inner;
-  ops.open = watching_open;
-  ops.write_at = failing_write;
-  temp_handles.clear();
   watched_created = "OLDF.DAT";
-  left = 1;
-  plat::set_file_ops(&ops);
+  fail_watched_writes_after(1);
   EXPECT_EQ(restructure_file(ref, false, "WORK\\"), 1);
   plat::set_file_ops(inner);
   watched_created.clear();
