@@ -36,10 +36,6 @@ constexpr int MSG_SKIP = 1200, MSG_DELETE_ALL = 1206, MSG_FILE_CHOSEN = 1495;
 constexpr int MSG_NEXT_GROUP = 1496, MSG_FINISH = 1497;
 constexpr int PROP_UNRESOLVED = 31, PROP_HAS_BAD = 32, PROP_PARTNER = 33;
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
-
-OBJECT_T* child(OBJECT_T* o, int slot) { return o ? live_object(child_slot_id(o, slot)) : nullptr; }
 OBJECT_T* work() { return mobj(OBJ_CLEANUPWORK); }
 OBJECT_T* group_list() { return child(work(), 1); }
 OBJECT_T* pane(int k) { return child(work(), k + 1); }

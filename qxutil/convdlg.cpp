@@ -34,16 +34,12 @@ constexpr int MSG_VALID = 146, MSG_OK = 1101, MSG_CANCEL = 1009, MSG_VALIDATE = 
 constexpr int MSG_CHECK = 1162, MSG_IN_PLACE = 1196, MSG_INTO_DIRECTORY = 1197;
 constexpr int MSG_SET_DIRECTORY = 1198, MSG_DIRECTORY = 1199;
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-
 // The focus lies in the object or in one of its members.
 bool holds_focus(OBJECT_T* o) {
   for (OBJECT_T* f = focus_object(); f; f = f->parent)
     if (f == o) return true;
   return false;
 }
-
-OBJECT_T* child(OBJECT_T* o, int slot) { return o ? live_object(child_slot_id(o, slot)) : nullptr; }
 
 // The directory each field holds, by object id ("" = none).
 std::map<int, std::string> directories;

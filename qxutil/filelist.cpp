@@ -36,7 +36,6 @@ constexpr int MSG_OK = 1101, MSG_CANCEL = 1009, MSG_VALIDATE = 1157, MSG_LEAVE_F
 constexpr int LINE_LIMIT = 50;
 
 using ARG = FORMAT_ARG_T;
-MsgValue answer(int32_t v) { return mv_int(v); }
 
 std::string item_text(OBJECT_T* o, int n) {
   if (!o) return "";

@@ -27,9 +27,6 @@ constexpr int KEY_ENTER = 257, KEY_ESC = 259, KEY_LEFT = 260, KEY_RIGHT = 261, K
 constexpr int KEY_DOWN = 273, KEY_FOCUS_BACK = 289;
 constexpr int PROP_POSITION = 7, PROP_STATE = 15, PROP_FLAGS = 16, PROP_SHADED = 20;
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
-
 void client_forward() {
   if (OBJECT_T* c = current_client()) ask_desktop(MSG_FORWARD, c->id);
 }

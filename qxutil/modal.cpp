@@ -5,6 +5,7 @@
 
 #include "lib/errstat.h"
 #include "lib/textwin.h"
+#include "ui/children.h"
 #include "ui/evloop.h"
 #include "ui/keyread.h"
 #include "ui/ui_send.h"
@@ -24,6 +25,8 @@ int32_t ask_text(OBJECT_T* object, int m, int32_t a1, const char* text) {
 }
 
 int32_t ask_desktop(int m, int32_t a1, int32_t a2) { return ask(desktop_object(), m, a1, a2); }
+
+OBJECT_T* child(OBJECT_T* o, int slot) { return o ? live_object(child_slot_id(o, slot)) : nullptr; }
 
 OBJECT_T* object_of(int32_t id) { return id > 0 ? live_object(id) : nullptr; }
 

@@ -6,6 +6,12 @@
 
 namespace qx {
 
+// A handler's answer, and the number an argument carries.
+inline MsgValue answer(int32_t v) { return mv_int(v); }
+inline int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
+// The live child of `o` in `slot`; null when there is none or `o` is null.
+OBJECT_T* child(OBJECT_T* o, int slot);
+
 // One message to an object and its answer as a 32-bit number (0 for a null object).
 int32_t ask(OBJECT_T* object, int m, int32_t a1 = 0, int32_t a2 = 0);
 int32_t ask_text(OBJECT_T* object, int m, int32_t a1, const char* text);

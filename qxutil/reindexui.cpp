@@ -34,10 +34,6 @@ constexpr int MSG_NEXT_FILE = 1228, MSG_PREVIOUS_FILE = 1234, MSG_FILL_ROW = 122
 constexpr int ITEM_REINDEX = 0, ITEM_LOAD = 1;
 constexpr int KEY_BLANK = 32;
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
-
-OBJECT_T* child(OBJECT_T* o, int slot) { return o ? live_object(child_slot_id(o, slot)) : nullptr; }
 OBJECT_T* client() { return mobj(OBJ_REINDEXCLIENT); }
 OBJECT_T* grid() { return mobj(OBJ_REINDEXFILES); }
 OBJECT_T* buttons() { return child(client(), 3); }

@@ -16,8 +16,6 @@ namespace qx {
 
 namespace {
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-
 bool page_length_ok(OBJECT_T* o) {
   MsgValue v = ui_send_message(o, 17, mv_int(0), mv_int(0));
   int length = v.kind == MV_TEXT && v.text ? std::atoi(v.text) : int(v.integer);

@@ -35,9 +35,6 @@ constexpr int PROP_FLAGS = 16, PROP_MAIN_AREA = 28, PROP_MAIN = 29;
 constexpr int MSG_ACTIVATE = 117, MSG_DEACTIVATE = 119, MSG_FORWARD = 289, MSG_SET_VALUE = 18;
 constexpr int MSG_CREATE = 219, MSG_DESTROY = 204, MSG_CLIENT = 1380, MSG_CLOSE_ASK = 1012;
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-int32_t arg(const MsgValue& v) { return int32_t(v.integer); }
-
 void forward(OBJECT_T* window) {
   if (window) ask_desktop(MSG_FORWARD, window->id);
 }

@@ -17,8 +17,6 @@ constexpr int PROP_PARTNER = 33, MSG_COLOUR = 320, MSG_PALETTE = 207, MSG_REPAIN
 constexpr int MSG_SET_TOP = 131, MSG_TOP = 132, MSG_CURSOR = 133, MSG_MOVE_CURSOR = 86;
 constexpr int MSG_SET_COLOUR = 1337;
 
-MsgValue answer(int32_t v) { return mv_int(v); }
-
 bool has_partner_property(OBJECT_T* o) { return property_present(o, PROP_PARTNER); }
 
 void keep_partner_in_step(OBJECT_T* o) {
