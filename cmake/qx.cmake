@@ -95,6 +95,23 @@ function(qx_test_glob)
   endforeach()
 endfunction()
 
+# qx_run_needs(TESTS ... PROGRAMS ... PARTS ...): the test executables (those that exist) that
+# run built programs depend on them and on the parts of the demo installation (those defined).
+function(qx_run_needs)
+  cmake_parse_arguments(A "" "" "TESTS;PROGRAMS;PARTS" ${ARGN})
+  foreach(t IN LISTS A_TESTS)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    add_dependencies(${t} ${A_PROGRAMS})
+    foreach(part IN LISTS A_PARTS)
+      if(TARGET ${part})
+        add_dependencies(${t} ${part})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # qx_fuzz(name SOURCES ... [LIBS ...]): a libFuzzer target of a file-format reader, built only
 # by clang (the fuzz build of ./build.sh test) and collected under the target `fuzz_targets`.
 function(qx_fuzz name)
